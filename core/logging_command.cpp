@@ -240,18 +240,19 @@ void PrepareLoggingRun()
         if (nSurveyModePrev == 2) {
             bEm34StationStarted = 0;
             bMapSegmentPending = 0;
+            // The reading points' set-backs are map lengths: they go straight into map positions.
             if (nReference == 0) {
-                dEm34Offset10 = 5.0 + dGpsOffsetY;
-                dEm34Offset20 = 10.0 + dGpsOffsetY;
-                dEm34Offset40 = 20.0 + dGpsOffsetY;
+                dEm34Offset10 = MapLengthFromMetres(5.0 + dGpsOffsetY);
+                dEm34Offset20 = MapLengthFromMetres(10.0 + dGpsOffsetY);
+                dEm34Offset40 = MapLengthFromMetres(20.0 + dGpsOffsetY);
             } else if (nReference == 1) {
-                dEm34Offset10 = -5.0 - dGpsOffsetY;
-                dEm34Offset20 = -10.0 - dGpsOffsetY;
-                dEm34Offset40 = -20.0 - dGpsOffsetY;
+                dEm34Offset10 = MapLengthFromMetres(-5.0 - dGpsOffsetY);
+                dEm34Offset20 = MapLengthFromMetres(-10.0 - dGpsOffsetY);
+                dEm34Offset40 = MapLengthFromMetres(-20.0 - dGpsOffsetY);
             } else {
-                dEm34Offset10 = dGpsOffsetY;
-                dEm34Offset20 = dGpsOffsetY;
-                dEm34Offset40 = dGpsOffsetY;
+                dEm34Offset10 = MapLengthFromMetres(dGpsOffsetY);
+                dEm34Offset20 = MapLengthFromMetres(dGpsOffsetY);
+                dEm34Offset40 = MapLengthFromMetres(dGpsOffsetY);
             }
         } else {
             double dHalf = nEm34Separation == 40 ? 20.0 : nEm34Separation == 20 ? 10.0 : 5.0;

@@ -213,6 +213,9 @@ void ApplyStartupDefaults();
 // Swath edges of the current instrument from nSwathIndex, nSensorSize / nSensorsMinus1, dGpsOffsetX and nMapUnits.
 // Used by the settings readers and by every dialog that changes one of these.
 void UpdateSwathEdges();
+// A length in metres (an offset, a swath edge, a tilt correction) in the map's units: feet of 0.3048 m when
+// nMapUnits is 1 or 2, else metres.
+double MapLengthFromMetres(double dMetres);
 
 // ---------------------------------------------------------------------------------------------------------------
 // Line lists shared by the family readers and writers (one list per family serves both directions)

@@ -512,6 +512,11 @@ int LoadSaveSettingsFile(int mode)
 // ---------------------------------------------------------------------------------------------------------------
 // Swath edges
 // ---------------------------------------------------------------------------------------------------------------
+double MapLengthFromMetres(double dMetres)
+{
+    return nMapUnits >= 1 ? dMetres / 0.3048 : dMetres;
+}
+
 void UpdateSwathEdges()
 {
     static const double adSensorWidth[8] = {0.25, 0.5, 1, 2, 3, 4, 5, 10};
@@ -529,13 +534,8 @@ void UpdateSwathEdges()
         double dWidth = dBase * dFactor;
         dSwathLeftM = dWidth * 0.5 + dGpsOffsetX;
         dSwathRightM = dWidth - dSwathLeftM;
-        if (nMapUnits >= 1) {
-            dSwathLeft = dSwathLeftM / 0.3048;
-            dSwathRight = dSwathRightM / 0.3048;
-        } else {
-            dSwathLeft = dSwathLeftM;
-            dSwathRight = dSwathRightM;
-        }
+        dSwathLeft = MapLengthFromMetres(dSwathLeftM);
+        dSwathRight = MapLengthFromMetres(dSwathRightM);
         return;
     }
     double dWidth = 1.0;

@@ -151,10 +151,8 @@ void UpdateSensorGeometryGrad()
     dSwathRight = width - dSwathLeft;
     dSwathLeftM = dSwathLeft;
     dSwathRightM = dSwathRight;
-    if (nMapUnits > 0) {
-        dSwathLeft = dSwathLeftM / 0.3048;
-        dSwathRight = dSwathRightM / 0.3048;
-    }
+    dSwathLeft = MapLengthFromMetres(dSwathLeftM);
+    dSwathRight = MapLengthFromMetres(dSwathRightM);
 }
 
 // Row of a value: the range maximum maps to row 0; truncated toward zero, held within the int range.

@@ -36,7 +36,7 @@ double MapSegmentLimit()
     // Between two fixes an end of the footprint moves by the walk, and by twice its distance from the sample
     // point and twice the set-back when the carrier turns round.
     return MAX_FIX_WALK_METRES / dMetresPerUnit +
-           2.0 * (LimitTerm(dGpsOffsetY) + LimitTerm(dSwathLeft) + LimitTerm(dSwathRight));
+           2.0 * (LimitTerm(MapLengthFromMetres(dGpsOffsetY)) + LimitTerm(dSwathLeft) + LimitTerm(dSwathRight));
 }
 
 int MapMoveBreaks(double dx, double dy)
@@ -85,6 +85,21 @@ void MoveTrackToFront(int nFirst)
     }
     nTrackPointCount = n;
     dTrackTotal = adTrackDist[n - 1];
+}
+
+// The tilt meter's roll and pitch corrections (metres, like the antenna height) in map units.
+void CurrentTiltCorrections(double *pdRoll, double *pdPitch)
+{
+    *pdRoll = MapLengthFromMetres(dTiltCorrectionRoll);
+    *pdPitch = MapLengthFromMetres(dTiltCorrectionPitch);
+}
+
+// Track history entry i shifted by its own tilt corrections: along the direction of travel (ux, uy) by the pitch
+// correction and across it, to the right, by the roll correction.
+void TiltShiftedEntry(int i, double ux, double uy, double *px, double *py)
+{
+    *px = adTrackX[i] + adTrackPitch[i] * ux + adTrackRoll[i] * uy;
+    *py = adTrackY[i] + adTrackPitch[i] * uy - adTrackRoll[i] * ux;
 }
 
 // Footprint ends of a sample point S across the direction (dx, dy) (unit length): left, then right.
@@ -151,7 +166,8 @@ void StartSegmentStraight(double x, double y, double r, double p)
 // Straight set-back: the footprints of the previous and the new position, across the direction of travel.
 void FootprintStepStraight(HDC hdcMem, double x, double y)
 {
-    double r = dTiltCorrectionRoll, p = dTiltCorrectionPitch;
+    double r, p;
+    CurrentTiltCorrections(&r, &p);
     if (nMapTrackState == 0) {
         StartSegmentStraight(x, y, r, p);
         return;
@@ -159,7 +175,7 @@ void FootprintStepStraight(HDC hdcMem, double x, double y)
     double L = std::hypot(x - dPrevPosX, y - dPrevPosY);
     if (!(L > 0.0)) return;  // no direction of travel: nothing to draw
     double ux = (x - dPrevPosX) / L, uy = (y - dPrevPosY) / L;
-    double dBack = dGpsOffsetY + p;
+    double dBack = MapLengthFromMetres(dGpsOffsetY) + p;
     double adNew[4], adOld[4];
     FootprintEnds(x - dBack * ux, y - dBack * uy, ux, uy, dSwathLeft + r, dSwathRight - r, adNew);
     FootprintEnds(dPrevPosX - dBack * ux, dPrevPosY - dBack * uy, ux, uy, dSwathLeft + r, dSwathRight - r, adOld);
@@ -208,20 +224,26 @@ bool AppendTrackPoint(double x, double y, double r, double p, double *pdStep)
     return true;
 }
 
-// The point dOffset behind the newest history entry along the path, and the direction of travel there: on the
-// history segment that holds it (*pnSegment: the index of its later entry), or behind the first entry along the
-// first step when the path is shorter (*pnSegment -1). False when the segment has no length.
+// The point dOffset (map units) behind the newest history entry along the path, and the direction of travel
+// there: on the history segment that holds it (*pnSegment: the index of its later entry), or behind the first entry
+// when the path is shorter (*pnSegment -1), on the line through entries 0 and 1, each shifted by its tilt
+// corrections. False when the segment has no length.
 bool PathSamplePoint(double dOffset, double *psx, double *psy, double *pdx, double *pdy, int *pnSegment)
 {
     *pnSegment = -1;
     if (nTrackPointCount < 2) return false;
-    if (dOffset >= dTrackTotal) {
+    if (dOffset > dTrackTotal) {
         // Behind the first entry: extend the first step backwards.
-        const double ax = adTrackX[0], ay = adTrackY[0];
-        const double l = std::hypot(adTrackX[1] - ax, adTrackY[1] - ay);
+        const double dStep = std::hypot(adTrackX[1] - adTrackX[0], adTrackY[1] - adTrackY[0]);
+        if (!(dStep > 0.0)) return false;
+        const double ux = (adTrackX[1] - adTrackX[0]) / dStep, uy = (adTrackY[1] - adTrackY[0]) / dStep;
+        double ax, ay, bx, by;
+        TiltShiftedEntry(0, ux, uy, &ax, &ay);
+        TiltShiftedEntry(1, ux, uy, &bx, &by);
+        const double l = std::hypot(bx - ax, by - ay);
         if (!(l > 0.0)) return false;
-        *pdx = (adTrackX[1] - ax) / l;
-        *pdy = (adTrackY[1] - ay) / l;
+        *pdx = (bx - ax) / l;
+        *pdy = (by - ay) / l;
         *psx = ax - (dOffset - dTrackTotal) * *pdx;
         *psy = ay - (dOffset - dTrackTotal) * *pdy;
         return true;
@@ -259,7 +281,9 @@ void StartSegmentPath(double x, double y, double r, double p)
 // Path-following set-back: the sensors follow the antenna's path dGpsOffsetY behind it.
 void FootprintStepPath(HDC hdcMem, double x, double y)
 {
-    double r = dTiltCorrectionRoll, p = dTiltCorrectionPitch;
+    double r, p;
+    CurrentTiltCorrections(&r, &p);
+    const double dSetBack = MapLengthFromMetres(dGpsOffsetY);
     if (nTrackPointCount == 0) {
         StartSegmentPath(x, y, r, p);
         return;
@@ -270,12 +294,12 @@ void FootprintStepPath(HDC hdcMem, double x, double y)
     if (nTrackPointCount == 2) {
         double ux = (x - adTrackX[0]) / dStep, uy = (y - adTrackY[0]) / dStep;
         // Each position shifted along the travel by its pitch correction and across it by its roll correction.
-        double qx = adTrackX[0] + adTrackPitch[0] * ux + adTrackRoll[0] * uy;
-        double qy = adTrackY[0] + adTrackPitch[0] * uy - adTrackRoll[0] * ux;
-        double px = x + p * ux + r * uy, py = y + p * uy - r * ux;
+        double qx, qy, px, py;
+        TiltShiftedEntry(0, ux, uy, &qx, &qy);
+        TiltShiftedEntry(1, ux, uy, &px, &py);
         double adNew[4], adOld[4];
-        FootprintEnds(px - dGpsOffsetY * ux, py - dGpsOffsetY * uy, ux, uy, dSwathLeft, dSwathRight, adNew);
-        FootprintEnds(qx - dGpsOffsetY * ux, qy - dGpsOffsetY * uy, ux, uy, dSwathLeft, dSwathRight, adOld);
+        FootprintEnds(px - dSetBack * ux, py - dSetBack * uy, ux, uy, dSwathLeft, dSwathRight, adNew);
+        FootprintEnds(qx - dSetBack * ux, qy - dSetBack * uy, ux, uy, dSwathLeft, dSwathRight, adOld);
         StoredFootprint(adNew);
         StoredFootprint(adOld);
         if (MapFootprintBreaks(adOld, adNew)) {
@@ -297,7 +321,7 @@ void FootprintStepPath(HDC hdcMem, double x, double y)
         if (nTrackPointCount > TRACK_TRIM_AFTER) MoveTrackToFront(TRACK_KEEP_FROM);
         double sx, sy, dx, dy;
         int m = -1;
-        if (!PathSamplePoint(dGpsOffsetY, &sx, &sy, &dx, &dy, &m)) return;
+        if (!PathSamplePoint(dSetBack, &sx, &sy, &dx, &dy, &m)) return;
         double adNew[4];
         FootprintEnds(sx, sy, dx, dy, dSwathLeft, dSwathRight, adNew);
         StoredFootprint(adNew);
