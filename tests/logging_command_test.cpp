@@ -2,6 +2,7 @@
 // timer 1, a silent instrument and port conflicts are refused with ports closed, and a stopped run starts again.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "logscreen/logscreen.h"
 #include "processing/em61mk2_decode.h"
 #include "processing/gps_position.h"
+#include "processing/handler_state.h"
 #include "support/emulator_client.h"
 #include "support/program_runner.h"
 #include "support/survey_harness.h"
@@ -253,6 +255,49 @@ TEST(LoggingCommand, FailedEm34StartsNeverShiftTheGpsYOffset)
                 CHILD_CHECK(nActiveScreen == 0);
                 CHILD_CHECK(dGpsOffsetY == 1.5);
             }
+        }
+        CloseProgram();
+        return 0;
+    });
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+// EM34-3 manual stations: the reading points' set-backs (half a coil separation and the GPS Y offset, metres) are
+// taken in the map's units, which the station footprints are drawn and recorded in.
+TEST(LoggingCommand, Em34StationSetBacksAreInTheMapUnits)
+{
+    std::string root = emu::MakeTempRoot("logging_em34_units");
+    emu::Emulator dev(root, {"COM4=em34:static,rate=2"});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM34, 0), []() {
+        UseEmulatorPorts(false);
+        PlatformAnswerDialog(L"MESSAGEOK", 1, true);
+        const double f = 1.0 / 0.3048;
+        const struct {
+            int units, reference;
+            double d10, d20, d40;
+        } cases[] = {
+            {0, 0, 6.5, 11.5, 21.5},                    // leading coil, metres
+            {1, 0, 6.5 * f, 11.5 * f, 21.5 * f},        // feet
+            {1, 1, -6.5 * f, -11.5 * f, -21.5 * f},     // trailing coil
+            {2, 2, 1.5 * f, 1.5 * f, 1.5 * f},          // instrument centre, US survey feet
+        };
+        for (const auto &c : cases) {
+            nSurveyMode = nSurveyModePrev = 2;
+            nMapUnits = c.units;
+            nReference = c.reference;
+            dGpsOffsetY = 1.5;
+            PlatformClearShownDialogs();
+            PlatformPressKey('L');
+            CHILD_CHECK(PlatformShownDialogs().empty());
+            CHILD_CHECK(nActiveScreen == 1);
+            CHILD_CHECK(std::fabs(dEm34Offset10 - c.d10) < 1e-9);
+            CHILD_CHECK(std::fabs(dEm34Offset20 - c.d20) < 1e-9);
+            CHILD_CHECK(std::fabs(dEm34Offset40 - c.d40) < 1e-9);
+            StopLoggingStep();  // monitoring: no question
+            CHILD_CHECK(nRecordingState == -2);
+            CHILD_CHECK(dGpsOffsetY == 1.5);
         }
         CloseProgram();
         return 0;
