@@ -163,7 +163,8 @@ TEST_P(PathBehindFirstEntry, SamplePointLiesOnTheTiltCorrectedFirstEntries)
 
     ASSERT_EQ(feet.size(), expected.size());
     for (size_t i = 0; i < feet.size(); ++i)
-        for (int j = 0; j < 4; ++j) EXPECT_NEAR(feet[i][j], expected[i][j], 0.001) << "footprint " << i << " value " << j;
+        for (int j = 0; j < 4; ++j)
+            EXPECT_NEAR(feet[i][j], expected[i][j], 0.001) << "footprint " << i << " value " << j;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -104,7 +104,8 @@ TEST_P(MapTiltFeet, FootprintsFollowTheFixesInFeet)
         CHILD_CHECK(nActiveScreen == 1);
         CHILD_CHECK(IsOpenHandle(hTiltPort));
         CHILD_CHECK(WaitNormalOperation(15000));
-        CHILD_CHECK(PlatformWaitFor([] { return bGpsPositionValid == 1 && IsWindowEnabled(hwndLogButtons[0]); }, 10000));
+        CHILD_CHECK(
+            PlatformWaitFor([] { return bGpsPositionValid == 1 && IsWindowEnabled(hwndLogButtons[0]); }, 10000));
         PlatformScriptFileChooser(L"C:\\data\\tilt.T61");
         PlatformPressKey('F');
         CHILD_CHECK(nRecordingState == -1);
@@ -112,8 +113,8 @@ TEST_P(MapTiltFeet, FootprintsFollowTheFixesInFeet)
         CHILD_CHECK(nRecordingState == 1);
         // The meter's roll has reached the corrections.
         const double dRollCorrection = -kAntennaHeight * std::tan(c.dRoll * kDegToRad);
-        CHILD_CHECK(PlatformWaitFor([dRollCorrection] { return std::fabs(dTiltCorrectionRoll - dRollCorrection) < 1e-6; },
-                                    10000));
+        CHILD_CHECK(PlatformWaitFor(
+            [dRollCorrection] { return std::fabs(dTiltCorrectionRoll - dRollCorrection) < 1e-6; }, 10000));
         Facts facts;
         const double dNorthPerMetre = 1.0 / 111132.0, dEastPerMetre = 1.0 / (111319.0 * std::cos(dLat0 * kDegToRad));
         for (int k = 1; k <= kSteps; ++k) {
@@ -171,7 +172,8 @@ TEST_P(MapTiltFeet, FootprintsFollowTheFixesInFeet)
         for (int k = 2; k < kSteps; ++k) {
             dPath += std::hypot(fixes[k].x - fixes[k - 1].x, fixes[k].y - fixes[k - 1].y);
             ASSERT_LT(dPath, dSetBack);
-            expected.push_back(Across({e0.x - (dSetBack - dPath) * d.x, e0.y - (dSetBack - dPath) * d.y}, d, dLeft, dRight));
+            const Point s = {e0.x - (dSetBack - dPath) * d.x, e0.y - (dSetBack - dPath) * d.y};
+            expected.push_back(Across(s, d, dLeft, dRight));
         }
     }
 
@@ -188,4 +190,6 @@ TEST_P(MapTiltFeet, FootprintsFollowTheFixesInFeet)
 INSTANTIATE_TEST_SUITE_P(SetBacks, MapTiltFeet,
                          ::testing::Values(TiltFeetCase{"straight_antenna_behind", -0.8, 10.0, 60.0},
                                            TiltFeetCase{"path_behind_the_first_entry", 4.5, -20.0, 200.0}),
-                         [](const ::testing::TestParamInfo<TiltFeetCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<TiltFeetCase> &info) {
+                             return std::string(info.param.name);
+                         });
