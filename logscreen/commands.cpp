@@ -39,6 +39,21 @@ int IsOpen(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
 // The row of buttons the operator sees: the first in monitoring, the second otherwise.
 HWND *VisibleRow() { return nRecordingState == 0 ? hwndLogButtons : hwndLogButtonsAlt; }
 
+// The button that stands for a screen-button index now: the pause button while logging, else the visible row's.
+HWND ScreenButtonWindow(int nButton)
+{
+    if (nButton < 0 || nButton > 3) return nullptr;
+    if (nRecordingState == 1 && nButton == 0) return hwndPauseButton;
+    return VisibleRow()[nButton];
+}
+
+// Shown but disabled. A row the map review hides is no greyed button: its keys (E&xit) keep working.
+bool ScreenButtonGreyed(int nButton)
+{
+    HWND h = ScreenButtonWindow(nButton);
+    return h && IsWindowVisible(h) && !IsWindowEnabled(h);
+}
+
 void MoveDefaultButton()
 {
     HWND *aRow = VisibleRow();
@@ -313,6 +328,9 @@ void StartFilterCalibrationCommand()
 
 void RunScreenButton(int nButton)
 {
+    // A greyed button does nothing, whether clicked or pressed by its key (the normalisation, the wait for the
+    // first GPS position, a procedure, a session without a reader).
+    if (ScreenButtonGreyed(nButton)) return;
     // After the instrument link was given up no reader runs: nothing can start or change line.
     if (bInstrumentLinkGivenUp && nRecordingState == -1 && (nButton == 0 || nButton == 1)) return;
     switch (nButton) {

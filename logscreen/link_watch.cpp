@@ -54,32 +54,46 @@ void WriteBreakRecord()
     WriteTaggedRecord(szLabel, 'X');
 }
 
-// 1 once the current break has been recorded and rung for; cleared when the instrument speaks again. A break is
-// one event: one record in the data file and one ring, however many ticks it lasts.
+// 1 once the current break has been rung for; cleared when the instrument speaks again. A break is one event:
+// one ring, however many ticks it lasts.
 int bBreakAnnounced = 0;
+// 1 once the current break has its record in this recording run; cleared when the instrument speaks again and
+// when a run starts or resumes, so that a break still on then is recorded at the run's first silent tick (a break
+// begun in stand-by, or one that lasts across a pause).
+int bBreakRecorded = 0;
 
 // How often a silent tick draws the notice: once per break, or at every silent tick (a reading handled late, after
 // the notice was drawn, may have painted over it).
 enum NoticeDrawing { NOTICE_ONCE, NOTICE_EVERY_TICK };
 
-// A silent tick of any instrument: the notice (kept up until data returns), and once per break the record (while
-// logging) and the ring.
+// A silent tick of any instrument: the notice (kept up until data returns), once per break and recording run the
+// record (while logging), and once per break the ring.
 void OnSilentTick(const RECT &rcNotice, NoticeDrawing drawing)
 {
     if (bConnLostNoticeShown != 1 || drawing == NOTICE_EVERY_TICK) {
         ShowLostConnectionNotice(rcNotice);
         bConnLostNoticeShown = 1;
     }
+    if (nRecordingState == 1 && !bBreakRecorded) {
+        bBreakRecorded = 1;
+        WriteBreakRecord();
+    }
     if (bBreakAnnounced) return;
     bBreakAnnounced = 1;
-    if (nRecordingState == 1) WriteBreakRecord();
     RingForLostLink();
+}
+
+// The instrument spoke: the next silence is a new break.
+void EndBreak()
+{
+    bBreakAnnounced = 0;
+    bBreakRecorded = 0;
 }
 
 // A tick with data: the break is over; the notice gives way to the channel labels.
 void OnLiveTick()
 {
-    bBreakAnnounced = 0;
+    EndBreak();
     ClearLostConnectionNotice();
 }
 
@@ -154,12 +168,17 @@ void OfferEm34Reconnection(HWND hwnd)
     HANDLE hThread = CreateThread(nullptr, 0, TextFrameReaderThread, nullptr, 0, nullptr);
     hInstrumentThread = IsOpen(hThread) ? hThread : INVALID_HANDLE_VALUE;
     for (int i = 0; i < 16; i++) abCurveHasPrev[i] = 0;
-    bBreakAnnounced = 0;
+    EndBreak();
     SetTimer(hwnd, kTimerId, 300, nullptr);
     RedrawProfileForInstrument();
 }
 
 }  // namespace
+
+void RecordBreakInNewRun()
+{
+    bBreakRecorded = 0;
+}
 
 void ShowLostConnectionNotice(RECT rcBox)
 {

@@ -428,6 +428,7 @@ int StartLogging()
     nSwathCellCount = 0;
     nRecordTrigger = 0;
     bGraphFrameDrawn = 0;
+    RecordBreakInNewRun();
     nRecordingState = 1;
     RedrawLabels();
     DrawPauseHint(1);

@@ -616,7 +616,12 @@ LRESULT HandleEm34Reading(HWND, UINT, WPARAM, LPARAM)
                         ClearStationTable();
                     }
                 }
-                UpdateElapsedTime(GetTickCount());
+                {
+                    // The elapsed time after every reading taken, stations included.
+                    ScopedWindowDc log(hwndLog);
+                    if (log.hdc) ShowElapsedTime(log.hdc);
+                    else UpdateElapsedTime(GetTickCount());
+                }
                 bStationStarted = 1;
                 wchar_t sz[32];
                 if (swprintf(sz, 32, L"%-11.2f", dStation) > 0) WriteBoldBox(rcStatusStation, sz);

@@ -172,9 +172,15 @@ void ShowRecordingStatus(HDC hdc)
     WriteStatusBox(hdc, rcStatusStation, hFontBold, sz);
     swprintf(sz, 32, L"%-7d", nTotalReadingCount);
     WriteStatusBox(hdc, rcStatusCount, hFontNormal, sz);
+    ShowElapsedTime(hdc);
+}
+
+void ShowElapsedTime(HDC hdc)
+{
     UpdateElapsedTime(GetTickCount());
-    swprintf(sz, 32, L"%02d:%02d:%02d", anTotalElapsedHms[0], anTotalElapsedHms[1], anTotalElapsedHms[2]);
-    WriteStatusBox(hdc, rcStatusTime, hFontNormal, sz);
+    wchar_t sz[32];
+    if (swprintf(sz, 32, L"%02d:%02d:%02d", anTotalElapsedHms[0], anTotalElapsedHms[1], anTotalElapsedHms[2]) > 0)
+        WriteStatusBox(hdc, rcStatusTime, hFontNormal, sz);
 }
 
 namespace {

@@ -59,6 +59,8 @@ void StoreSwathCell(int nCell);
 void WriteReadingRecord(char *pRecord, DWORD dwTick);
 // Station, reading count and elapsed time into the status panel.
 void ShowRecordingStatus(HDC hdc);
+// The elapsed recording time brought up to now and drawn into its box of the status panel.
+void ShowElapsedTime(HDC hdc);
 
 // Elapsed recording time at tick dwNow into dwElapsedTotalMs and anTotalElapsedHms.
 void UpdateElapsedTime(DWORD dwNow);

@@ -1,7 +1,7 @@
 // EM31-MK2, EM38, EM34-3 and EM38-MK2 surveys through the device emulator on both product lines: reading records
 // byte for byte at each build's record length, one record per reading interval's frames, the numbers panel, lamps
 // and bars, and the profile redrawn from the file equal to the live profile pixel for pixel; the record switch in
-// the manual mode.
+// the manual mode, and the EM34-3 station mode's elapsed time drawn after each station.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,10 +24,12 @@
 #include "platform/platform.h"
 #include "processing/conductivity_handlers.h"
 #include "processing/dispatch.h"
+#include "processing/em61mk2_handler.h"
 #include "processing/gps_position.h"
 #include "processing/handler_state.h"
 #include "support/emulator_client.h"
 #include "support/program_runner.h"
+#include "support/screen_text.h"
 #include "support/survey_harness.h"
 #include "settings_test_support.h"
 
@@ -265,6 +267,26 @@ struct ManualSurvey {
 
 class ManualSurveyTest : public ::testing::TestWithParam<ManualSurvey> {};
 
+// MANUAL mode on the emulator's instrument port without GPS, one reading a station (EM34-3) and every station
+// confirmed: "&Logging", the data file and "&Go" (clicked).
+void StartManualRecording(const std::wstring &file)
+{
+    UseEmulatorPorts(false);
+    nSurveyMode = 2;
+    nDipoleMode = 0;  // the EM34-3: "1 reading" a station
+    dwInstrumentTimeoutMs = 10000;  // a reader held up on a loaded machine is no EM34-3 battery save
+    nReadingsPerStation = 0;
+    PlatformAnswerDialog(L"CONFIRMSTATION", 1, true);
+    PlatformPressKey('L');
+    CHILD_CHECK(nActiveScreen == 1);
+    CHILD_CHECK(FramesArrive(10000));
+    PlatformScriptFileChooser(file);
+    PlatformPressKey('F');
+    CHILD_CHECK(nRecordingState == -1);
+    PlatformClickButton(hwndLogButtonsAlt[0]);
+    CHILD_CHECK(nRecordingState == 1);
+}
+
 TEST_P(ManualSurveyTest, SwitchHeldOverThreeReadingsRecordsOne)
 {
     const ManualSurvey &s = GetParam();
@@ -274,20 +296,7 @@ TEST_P(ManualSurveyTest, SwitchHeldOverThreeReadingsRecordsOne)
     ASSERT_TRUE(dev.ok("COM4 value " + s.values));
     ChildResult r = RunProgramInChild(StartBuildIn(root, s.instrumentType, s.jix), [&]() {
         Facts facts;
-        UseEmulatorPorts(false);
-        nSurveyMode = 2;
-        nDipoleMode = 0;  // the EM34-3: "1 reading" a station
-        dwInstrumentTimeoutMs = 10000;  // a reader held up on a loaded machine is no EM34-3 battery save
-        nReadingsPerStation = 0;
-        PlatformAnswerDialog(L"CONFIRMSTATION", 1, true);
-        PlatformPressKey('L');
-        CHILD_CHECK(nActiveScreen == 1);
-        CHILD_CHECK(FramesArrive(10000));
-        PlatformScriptFileChooser(L"C:\\data\\manual.dat");
-        PlatformPressKey('F');
-        CHILD_CHECK(nRecordingState == -1);
-        PlatformClickButton(hwndLogButtonsAlt[0]);
-        CHILD_CHECK(nRecordingState == 1);
+        StartManualRecording(L"C:\\data\\manual.dat");
         // Readings without the switch record nothing.
         CHILD_CHECK(FramesArrive(10000));
         CHILD_CHECK(FramesArrive(10000));
@@ -567,6 +576,54 @@ TEST(Em34ManualStations, SeriesMeanOfFiveDigitsAndStopMidSeriesKeepsManualMode)
     }
     EXPECT_EQ(nReadings, 1);
 }
+
+// EM34-3 in MANUAL with one reading a station, on both lines: after each station "Tot. Time" in the status panel
+// shows the elapsed recording time, not the 00:00:00 of the start. The screen is written to
+// <build>/test-output/em34_station_total_time_<line>.png.
+class Em34StationTime : public ::testing::TestWithParam<int> {};
+
+TEST_P(Em34StationTime, TotalTimeIsDrawnAfterEachStation)
+{
+    const int jix = GetParam();
+    const std::string line = jix ? "jix" : "zanth";
+    std::string root = emu::MakeTempRoot("em34_station_time_" + line);
+    emu::Emulator dev(root, {"COM4=em34:static,rate=2"});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ASSERT_TRUE(dev.ok("COM4 value 50 sep=10"));
+    ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM34, jix), [&dev, &root, &line]() {
+        Facts facts;
+        Em34ManualSurvey survey(dev);
+        StartManualRecording(L"C:\\data\\stationtime.dat");
+        for (int n = 1; n <= 3; n++) {
+            // Station n is taken once n.1 s of recording have passed.
+            const DWORD dwDue = 1100u * (DWORD)n;
+            CHILD_CHECK(PlatformWaitFor([dwDue] { return GetTickCount() - dwRecordStartTick >= dwDue; }, 10000));
+            CHILD_CHECK(survey.Press("50 sep=10", [n] { return nTotalReadingCount == n; }));
+            wchar_t sz[32];
+            CHILD_CHECK(swprintf(sz, 32, L"%02d:%02d:%02d", anTotalElapsedHms[0], anTotalElapsedHms[1],
+                                 anTotalElapsedHms[2]) == 8);
+            const std::string key = std::to_string(n);
+            facts.Set("seconds" + key, anTotalElapsedHms[0] * 3600 + anTotalElapsedHms[1] * 60 + anTotalElapsedHms[2]);
+            facts.Set("shown" + key, screentext::BoxShows(hwndLog, rcStatusTime, hFontNormal, sz) ? 1 : 0);
+        }
+        CHILD_CHECK(PlatformSaveWindowPng(hwndLog, std::string(TEST_OUTPUT_DIR "/em34_station_total_time_") + line +
+                                                       ".png"));
+        return StopSavingFacts(facts, root);
+    }, 90);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.exitCode, 0);
+    Facts facts = Facts::Load(FactsPath(root));
+    for (int n = 1; n <= 3; n++) {
+        const std::string key = std::to_string(n);
+        EXPECT_GE(facts.Get("seconds" + key), n) << "station " << n;
+        EXPECT_EQ(facts.Get("shown" + key), 1) << "station " << n << ": the time box does not show the elapsed time";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Em34StationTime, ::testing::Values(1, 0),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::string(info.param ? "jix" : "zanth");
+                         });
 
 }  // namespace
 

@@ -1,8 +1,9 @@
 // The instrument link watch end to end, for every instrument it watches: the emulator falls silent during a
 // recording and speaks again (one break record, one ring only with the alarm on, the notice while silent, the
 // labels back after), its pseudo-terminal is closed and made again under the same name (the port found again and
-// readings resume), and the EM34-3 in the manual mode offers its battery-save reconnection. A numbers panel drawn
-// afresh while the link is lost shows the notice again. A screen held busy while the EM61-MK2 streams is no
+// readings resume), and the EM34-3 in the manual mode offers its battery-save reconnection. A break begun in stand-by,
+// or one lasting across a pause, is recorded once in each recording run. A numbers panel drawn afresh while the
+// link is lost shows the notice again. A screen held busy while the EM61-MK2 streams is no
 // silence: no break, no frame lost.
 //
 // After the link returns, every instrument's readings are handled and drawn again: the reading count grows and the
@@ -40,6 +41,20 @@ struct Instrument {
 };
 void PrintTo(const Instrument &i, std::ostream *os) { *os << i.name; }
 
+// Every instrument the link watch watches, the EM61-MK2 in both its modes.
+const Instrument kWatchedInstruments[] = {
+    {"em61mk2", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV"},
+    {"em61mk2_triggered", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OK"},
+    {"em61lx2", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV"},
+    {"em31mk2", INSTRUMENT_EM31MK2, "em31mk2:static"},
+    {"em34", INSTRUMENT_EM34, "em34:static"},
+    {"em38mk2", INSTRUMENT_EM38MK2, "em38mk2:static"},
+    {"em384", INSTRUMENT_EM384, "em384:static"},
+    {"grad601", INSTRUMENT_GRAD601, "grad601:static"},
+    {"em38", INSTRUMENT_EM38, "em38:static"},
+    {"cs21", INSTRUMENT_CS21, "cs21:static"},
+};
+
 // A reader hands data to the watch again: a new frame tick or data tick.
 bool DataArrives(int ms)
 {
@@ -47,8 +62,8 @@ bool DataArrives(int ms)
     return PlatformWaitFor([a0, d0] { return adwFrameTick[0] != a0 || dwInstrumentDataTick != d0; }, ms);
 }
 
-// "&Logging", then a data file ("&File" answered by the chooser) and "&Go": recording.
-void StartRecording(const std::wstring &name)
+// "&Logging", then a data file ("&File" answered by the chooser): stand-by.
+void OpenDataFile(const std::wstring &name)
 {
     PlatformAnswerDialog(L"MESSAGEOK", 1, true);
     PlatformPressKey('L');
@@ -59,6 +74,12 @@ void StartRecording(const std::wstring &name)
     PlatformScriptFileChooser(L"C:\\data\\" + name + L"." + DataFileExtension());
     PlatformPressKey('F');
     CHILD_CHECK(nRecordingState == -1);
+}
+
+// A data file, then "&Go": recording.
+void StartRecording(const std::wstring &name)
+{
+    OpenDataFile(name);
     PlatformPressKey('G');
     CHILD_CHECK(nRecordingState == 1);
 }
@@ -187,16 +208,86 @@ TEST_P(LinkWatch, SilenceThenBackIsOneBreakOneRingAndTheNoticeUntilDataReturns)
 
 INSTANTIATE_TEST_SUITE_P(
     Instruments, LinkWatch,
-    ::testing::Values(Instrument{"em61mk2", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV"},
-                      Instrument{"em61mk2_triggered", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OK"},
-                      Instrument{"em61lx2", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV"},
-                      Instrument{"em31mk2", INSTRUMENT_EM31MK2, "em31mk2:static"},
-                      Instrument{"em34", INSTRUMENT_EM34, "em34:static"},
-                      Instrument{"em38mk2", INSTRUMENT_EM38MK2, "em38mk2:static"},
-                      Instrument{"em384", INSTRUMENT_EM384, "em384:static"},
-                      Instrument{"grad601", INSTRUMENT_GRAD601, "grad601:static"},
-                      Instrument{"em38", INSTRUMENT_EM38, "em38:static"},
-                      Instrument{"cs21", INSTRUMENT_CS21, "cs21:static"}),
+    ::testing::ValuesIn(kWatchedInstruments),
+    [](const ::testing::TestParamInfo<Instrument> &info) { return std::string(info.param.name); });
+
+// Connection-break records of a data file by where they stand: [0] outside every recording run, [k] in run k
+// (from its "$STARTED" to the "PAUSED" that ends it).
+std::vector<int> BreaksByRun(const std::string &bytes)
+{
+    std::vector<int> counts(1, 0);
+    size_t nRun = 0;  // the run the file is in at this point, 0 between runs
+    for (size_t at = bytes.find('X'); at != std::string::npos; at = bytes.find('X', at + 1)) {
+        if (at > 0 && bytes[at - 1] != '\n') continue;  // only the tag at a record's start
+        if (bytes.compare(at, 9, "X$STARTED") == 0) {
+            counts.push_back(0);
+            nRun = counts.size() - 1;
+        } else if (bytes.compare(at, 7, "XPAUSED") == 0) {
+            nRun = 0;
+        } else if (bytes.compare(at, 12, "X1CONN BRK 1") == 0) {
+            counts[nRun]++;
+        }
+    }
+    return counts;
+}
+
+// Breaks recorded so far in recording run k of the survey's file.
+int BreaksInRun(const std::string &root, const std::string &stem, size_t k)
+{
+    const std::vector<int> counts = BreaksByRun(ReadDataFile(root, stem));
+    return k < counts.size() ? counts[k] : 0;
+}
+
+class LinkWatchAcrossRuns : public ::testing::TestWithParam<Instrument> {};
+
+// The instrument falls silent in stand-by, "&Go" while it is still silent, a pause and "&Go" again, then it speaks
+// again: the break is recorded once in each recording run, at the run's first silent tick; nothing is recorded in
+// stand-by, and the break rings once.
+TEST_P(LinkWatchAcrossRuns, BreakBegunBeforeGoIsRecordedOnceInEachRun)
+{
+    const Instrument inst = GetParam();
+    std::string root = emu::MakeTempRoot(std::string("link_across_runs_") + inst.name);
+    emu::Emulator dev(root, {std::string("COM4=") + inst.device});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ChildResult r = RunProgramInChild(StartBuildIn(root, inst.type, 1), [&dev, &root]() {
+        UseEmulatorPorts(false);
+        bDisconnectAlarm = 1;
+        nSurveyMode = 0;
+        OpenDataFile(L"runs");
+        // A frame a loaded machine holds up is no break here: only the emulator's silence is.
+        dwInstrumentTimeoutMs = 1000;
+        CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 0; }, 6000));
+        const int nRingsBefore = SoundCount(L"SOUND_RING");
+        CHILD_CHECK(dev.ok("COM4 silence 0"));
+        CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 1; }, 5000));
+        for (size_t nRun = 1; nRun <= 2; nRun++) {
+            PlatformPressKey('G');
+            CHILD_CHECK(nRecordingState == 1);
+            CHILD_CHECK(PlatformWaitFor([&root, nRun] { return BreaksInRun(root, "runs", nRun) >= 1; }, 5000));
+            PlatformPressKey(kKeySpace);
+            CHILD_CHECK(nRecordingState == -1);
+        }
+        CHILD_CHECK(dev.ok("COM4 resume"));
+        CHILD_CHECK(DataArrives(8000));
+        CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 0; }, 6000));
+        Facts facts;
+        facts.Set("rings", SoundCount(L"SOUND_RING") - nRingsBefore);
+        return StopSavingFacts(facts, root);
+    }, 120);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.exitCode, 0);
+    Facts facts = Facts::Load(FactsPath(root));
+    EXPECT_EQ(facts.Get("rings"), 1);
+    const std::vector<int> counts = BreaksByRun(ReadDataFile(root, "runs"));
+    ASSERT_EQ(counts.size(), 3u) << "two recording runs";
+    EXPECT_EQ(counts[0], 0) << "a break record outside the recording runs";
+    EXPECT_EQ(counts[1], 1);
+    EXPECT_EQ(counts[2], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Instruments, LinkWatchAcrossRuns,
+    ::testing::ValuesIn(kWatchedInstruments),
     [](const ::testing::TestParamInfo<Instrument> &info) { return std::string(info.param.name); });
 
 // The numbers panel drawn afresh while the link is still lost: the labels of "&Go" (Grad601, EM61-LX2, EM61-MK2)
