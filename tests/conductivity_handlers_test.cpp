@@ -262,6 +262,30 @@ TEST_F(Em34StationTest, CancelWritesNothingAndStartsTheStationAgain)
     EXPECT_EQ(bStationConfirmOpen, 0);
 }
 
+// The colour map takes a station's cells when the station is accepted: a cancelled station, and a press while the
+// box is open, colour nothing.
+TEST_F(Em34StationTest, ColourCellsAreThoseOfTheAcceptedStation)
+{
+    nColorMapView = 1;
+    dScale1Min = 0.0;
+    ComputeColorStep(0.0, 500.0);
+    bSwathSampling = 1;
+    PlatformAnswerDialog(L"CONFIRMSTATION", 2);
+    TakeStation(3000);
+    EXPECT_EQ(nSwathCellCount, 0) << "cancelled";
+    int nCellsWhileOpen = -1;
+    PlatformScriptDialog(L"CONFIRMSTATION", [&](HWND dlg) {
+        Feed(HandleEm34Reading, "T\x11-100000000", 4500);
+        Feed(HandleEm34Reading, "T\x51-100000000", 4501);
+        nCellsWhileOpen = nSwathCellCount;
+        PlatformPressDialogButton(dlg, 1);
+    });
+    TakeStation(5000);
+    EXPECT_EQ(nCellsWhileOpen, 0);
+    EXPECT_EQ(nSwathCellCount, 3);
+    EXPECT_EQ(nTotalReadingCount, 1);
+}
+
 // A series whose raw mean is 12345 writes "12345"; the survey mode stays MANUAL while the series runs.
 TEST_F(Em34StationTest, SeriesMeanOfFiveDigitsIsWrittenWhole)
 {
