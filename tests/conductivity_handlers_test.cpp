@@ -664,6 +664,50 @@ TEST_F(RebuildAgainstLiveTest, StationModeMarksEachSeparationReadAtTheStation)
 
 namespace {
 
+// A station taken at rest: the positions that repeat its fix (distance 0) leave its segment pending, and the first
+// position that moves draws it (the first station's starts the segment there).
+TEST_F(RebuildAgainstLiveTest, StationAtRestIsDrawnByTheFirstPositionThatMoves)
+{
+    OpenFile(L"stationrest.T34");
+    nInstrumentType = INSTRUMENT_EM34;
+    nSurveyModePrev = 2;
+    nColorMapView = 0;
+    nCursorSize = 5;
+    dEm34Offset10 = dEm34Offset20 = dEm34Offset40 = 0.0;
+    nSensorsMinus1 = 0;
+    dGpsOffsetY = 0.0;
+    dSwathLeft = dSwathRight = 0.5;
+    StartLogging(kEast, kNorth);
+    nRecordingState = 1;
+    bMapSegmentPending = 0;
+    UpdateMapDisplayMode2(hwndMap, 1, kNorth, kEast, 0.0);
+    bEm34Sep10Shown = bEm34Sep20Shown = bEm34Sep40Shown = 1;
+    for (int nStation = 0; nStation < 3; nStation++) {
+        SCOPED_TRACE(nStation);
+        const double x = kEast + 5.0 * nStation;
+        bMapSegmentPending = 1;  // accepted
+        for (int i = 0; i < 2; i++) {
+            UpdateMapDisplayMode2(hwndMap, 1, kNorth, x, 0.0);
+            EXPECT_EQ(bMapSegmentPending, 1);
+        }
+        UpdateMapDisplayMode2(hwndMap, 1, kNorth, x + 1.0, 1.0);
+        EXPECT_EQ(bMapSegmentPending, 0);
+        UpdateMapDisplayMode2(hwndMap, 1, kNorth, x + 5.0, 4.0);  // on to the next station: nothing drawn
+    }
+    FlushDataFile();
+    int nStarts = 0, nFootprints = 0;
+    for (const std::string &r : MapPointRecords(ReadWholeFile(MapDrivePath(szDataFilePath)))) {
+        nStarts += r[1] == '0';
+        nFootprints += r[1] == 'a' || r[1] == 'e' || r[1] == 'i';
+    }
+    EXPECT_EQ(nStarts, 1);
+    EXPECT_EQ(nFootprints, 9);  // the second station's segment holds the first station's footprints too
+    // The segments from 1 m to 6 m and 6 m to 11 m east, 10 pixels a metre: bars at both ends of each (the three
+    // separations' marks on one place, the 40 m one drawn last), nothing between them.
+    for (int x : {10, 60, 110}) EXPECT_EQ(SurveyPixel(x, 0), (COLORREF)0x15B535) << x;
+    for (int x : {35, 85}) EXPECT_EQ(SurveyPixel(x, 0), RGB(255, 255, 255)) << x;
+}
+
 // Station mode with the path-following set-back: after a turn, a separation's mark lies on the walked path behind
 // the station, not on the straight line behind it. Stations at 0 and 10 m east, then 10 m north; the 40 m
 // separation set back 14 m lies 4 m back on the east leg.
