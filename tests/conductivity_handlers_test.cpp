@@ -454,6 +454,30 @@ protected:
         WriteDataRecord(rec);
         UpdateMapDisplay(hwndMap, 1, kNorth, kEast, 0.0);
     }
+    // The EM34-3 station mode logging into a file of its own, the first position at the origin: style 5 marks, the
+    // 10 m reading point at the station and the 20 m and 40 m ones set back as given.
+    void StartStationMode(const wchar_t *szFile, double dOffset20, double dOffset40)
+    {
+        OpenFile(szFile);
+        nInstrumentType = INSTRUMENT_EM34;
+        nSurveyModePrev = 2;
+        nColorMapView = 0;
+        nCursorSize = 5;
+        dEm34Offset10 = 0.0;
+        dEm34Offset20 = dOffset20;
+        dEm34Offset40 = dOffset40;
+        nSensorsMinus1 = 0;
+        dGpsOffsetY = 0.0;
+        dSwathLeft = dSwathRight = 0.5;
+        StartLogging(kEast, kNorth);
+        nRecordingState = 1;
+        bMapSegmentPending = 0;
+        char rec[DATA_RECORD_MAX];
+        BeginRecord(rec);
+        memcpy(rec, "X$STARTED", 9);
+        WriteDataRecord(rec);
+        UpdateMapDisplayMode2(hwndMap, 1, kNorth, kEast, 0.0);
+    }
     // Hands the collected row to the painter and moves to metre m, as the position handler does.
     static void Position(int m)
     {
@@ -594,24 +618,7 @@ namespace {
 // recorded station draws nothing; the rebuild from the file draws the same marks.
 TEST_F(RebuildAgainstLiveTest, StationModeMarksEachSeparationReadAtTheStation)
 {
-    OpenFile(L"stationmap.T34");
-    nInstrumentType = INSTRUMENT_EM34;
-    nSurveyModePrev = 2;
-    nColorMapView = 0;
-    nCursorSize = 5;
-    dEm34Offset10 = 0.0;
-    dEm34Offset20 = 1.0;
-    dEm34Offset40 = 2.0;
-    nSensorsMinus1 = 0;
-    dGpsOffsetY = 0.0;
-    dSwathLeft = dSwathRight = 0.5;
-    StartLogging(kEast, kNorth);
-    nRecordingState = 1;
-    char rec[DATA_RECORD_MAX];
-    BeginRecord(rec);
-    memcpy(rec, "X$STARTED", 9);
-    WriteDataRecord(rec);
-    UpdateMapDisplayMode2(hwndMap, 1, kNorth, kEast, 0.0);
+    StartStationMode(L"stationmap.T34", 1.0, 2.0);
     struct Step {
         int nMetre;
         int ab[3];  // separations read at the station; none: no station recorded
@@ -668,19 +675,7 @@ namespace {
 // position that moves draws it (the first station's starts the segment there).
 TEST_F(RebuildAgainstLiveTest, StationAtRestIsDrawnByTheFirstPositionThatMoves)
 {
-    OpenFile(L"stationrest.T34");
-    nInstrumentType = INSTRUMENT_EM34;
-    nSurveyModePrev = 2;
-    nColorMapView = 0;
-    nCursorSize = 5;
-    dEm34Offset10 = dEm34Offset20 = dEm34Offset40 = 0.0;
-    nSensorsMinus1 = 0;
-    dGpsOffsetY = 0.0;
-    dSwathLeft = dSwathRight = 0.5;
-    StartLogging(kEast, kNorth);
-    nRecordingState = 1;
-    bMapSegmentPending = 0;
-    UpdateMapDisplayMode2(hwndMap, 1, kNorth, kEast, 0.0);
+    StartStationMode(L"stationrest.T34", 0.0, 0.0);
     bEm34Sep10Shown = bEm34Sep20Shown = bEm34Sep40Shown = 1;
     for (int nStation = 0; nStation < 3; nStation++) {
         SCOPED_TRACE(nStation);

@@ -346,6 +346,15 @@ namespace {
 class Em34ManualSurvey {
 public:
     explicit Em34ManualSurvey(emu::Emulator &dev) : dev_(dev) {}
+    // MANUAL, three readings a station without a sample series; the instrument and the GPS on the emulator's ports.
+    static void UseThreeReadingStations()
+    {
+        UseEmulatorPorts(true);
+        nSurveyMode = 2;
+        nDipoleMode = 2;  // "3 readings"
+        dwInstrumentTimeoutMs = 10000;  // a reader held up on a loaded machine is no EM34-3 battery save
+        nReadingsPerStation = 0;
+    }
     // One press of the switch at these values; true once the program has handled the pressed frame and then a
     // released one (so that the next press is a new one).
     bool Press(const std::string &values, std::function<bool()> taken)
@@ -379,11 +388,7 @@ TEST(Em34ManualStations, AcceptWritesHeldGpsThenTheStationCancelWritesNothing)
     ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM34, 0), [&]() {
         Facts facts;
         Em34ManualSurvey survey(dev);
-        UseEmulatorPorts(true);
-        nSurveyMode = 2;
-        nDipoleMode = 2;  // "3 readings"
-        dwInstrumentTimeoutMs = 10000;  // a reader held up on a loaded machine is no EM34-3 battery save
-        nReadingsPerStation = 0;
+        survey.UseThreeReadingStations();
         dStationIncrement = 1.0;
         PlatformPressKey('L');
         CHILD_CHECK(nActiveScreen == 1);
@@ -749,12 +754,8 @@ TEST(Em34StationMap, ThreeStationsOneWithOnlyTheTwentyMetreReading)
     ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM34, 0), [&]() {
         Facts facts;
         Em34ManualSurvey survey(dev);
-        UseEmulatorPorts(true);
+        survey.UseThreeReadingStations();
         nGpsFormat = 1;
-        nSurveyMode = 2;
-        nDipoleMode = 2;  // "3 readings"
-        dwInstrumentTimeoutMs = 10000;  // a reader held up on a loaded machine is no EM34-3 battery save
-        nReadingsPerStation = 0;
         nColorMapView = 0;
         nCursorSize = 5;
         nMapSize = 40;
@@ -875,12 +876,8 @@ TEST(Em34StationMap, StationsTakenAtRestPaintEachSegmentInItsColour)
     ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM34, 0), [&]() {
         Facts facts;
         Em34ManualSurvey survey(dev);
-        UseEmulatorPorts(true);
+        survey.UseThreeReadingStations();
         nGpsFormat = 1;
-        nSurveyMode = 2;
-        nDipoleMode = 2;  // "3 readings"
-        dwInstrumentTimeoutMs = 10000;  // a reader held up on a loaded machine is no EM34-3 battery save
-        nReadingsPerStation = 0;
         nColorMapView = 1;
         dScale1Min = 0.0;
         dScale1Max = 500.0;

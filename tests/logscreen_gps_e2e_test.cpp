@@ -60,6 +60,20 @@ void MonitorUntilFirstFix()
     CHILD_CHECK(PlatformWaitFor([] { return bGpsPositionValid == 1; }, 10000));
 }
 
+// The MANUAL mode, as the settings file gives it at start, with GPS (GGA): the first fix, then the data file
+// created (stand-by).
+void StandByInManualMode(const wchar_t *szFile)
+{
+    UseEmulatorPorts(true);
+    nGpsFormat = 1;
+    nSurveyMode = 2;
+    nSurveyModePrev = 2;
+    MonitorUntilFirstFix();
+    PlatformScriptFileChooser(szFile);
+    PlatformPressKey('F');
+    CHILD_CHECK(nRecordingState == -1);
+}
+
 // Battery 12.0 V, letter T (mode "4"), receiver standing at 52.5 N 13.25 E with 9 satellites and PDOP 1.7 (GGA
 // with GSA): the boxes show those values; the state line and the pause hint change with monitoring, stand-by,
 // logging and the pause.
@@ -124,15 +138,7 @@ TEST(StatusPanelSurvey, ManualEm61Mk2SurveyDrawsItsTrackAndWritesMapPoints)
     ASSERT_TRUE(dev.ok("COM4 value 255 100 50 20 letter=T"));
     ASSERT_TRUE(dev.ok("COM6 walk 0 0"));
     ChildResult r = RunProgramInChild(StartIn(root, 1), [&dev]() {
-        UseEmulatorPorts(true);
-        nGpsFormat = 1;
-        // MANUAL, as the settings file gives it at start.
-        nSurveyMode = 2;
-        nSurveyModePrev = 2;
-        MonitorUntilFirstFix();
-        PlatformScriptFileChooser(L"C:\\data\\manual.P61");
-        PlatformPressKey('F');
-        CHILD_CHECK(nRecordingState == -1);
+        StandByInManualMode(L"C:\\data\\manual.P61");
         // The track's colour on the map before the walk (the position cursor may show some of it).
         const unsigned rgbTrack = (unsigned)((GetRValue(clrPosition) << 16) | (GetGValue(clrPosition) << 8) |
                                              GetBValue(clrPosition));
@@ -188,16 +194,8 @@ TEST_P(ManualGpsSurveyTest, EachRecordedReadingWritesTheHeldPosition)
     constexpr int kPresses = 3;
     ChildResult r = RunProgramInChild(StartBuildIn(root, s.instrumentType, s.jix), [&]() {
         Facts facts;
-        UseEmulatorPorts(true);
-        nGpsFormat = 1;
-        // MANUAL, as the settings file gives it at start.
-        nSurveyMode = 2;
-        nSurveyModePrev = 2;
         dwInstrumentTimeoutMs = 10000;
-        MonitorUntilFirstFix();
-        PlatformScriptFileChooser(L"C:\\data\\manual.dat");
-        PlatformPressKey('F');
-        CHILD_CHECK(nRecordingState == -1);
+        StandByInManualMode(L"C:\\data\\manual.dat");
         PlatformClickButton(hwndLogButtonsAlt[0]);
         CHILD_CHECK(nRecordingState == 1);
         for (int n = 1; n <= kPresses; n++) {
