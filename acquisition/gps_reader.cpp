@@ -131,19 +131,18 @@ static void HandleGpsSentence(const char *szLine)
 
 int WriteHeldGpsWithReading()
 {
-    if (nSurveyMode != 2 || bWriteGpsWithReading != 0) return 0;
-    {
-        std::lock_guard<std::mutex> held(mtxGpsHeld);
-        bGpsHoldBusy = 1;
-        if (bGpsPositionHeld == 1) {
-            WriteGoodSentence(szGpsPosition, dwGpsPositionTick, 'p');
-            ++nGpsPositionCount;
-        }
-        if (bGpsSatellitesHeld == 1) WriteGoodSentence(szGpsSatellites, dwGpsSatellitesTick, 'p');
-        bGpsPositionHeld = 0;
-        bGpsSatellitesHeld = 0;
-        bGpsHoldBusy = 0;
+    if (nSurveyMode != 2) return 0;
+    std::lock_guard<std::mutex> held(mtxGpsHeld);
+    if (bWriteGpsWithReading != 0) return 0;
+    bGpsHoldBusy = 1;
+    if (bGpsPositionHeld == 1) {
+        WriteGoodSentence(szGpsPosition, dwGpsPositionTick, 'p');
+        ++nGpsPositionCount;
     }
+    if (bGpsSatellitesHeld == 1) WriteGoodSentence(szGpsSatellites, dwGpsSatellitesTick, 'p');
+    bGpsPositionHeld = 0;
+    bGpsSatellitesHeld = 0;
+    bGpsHoldBusy = 0;
     bWriteGpsWithReading = 1;
     return 1;
 }

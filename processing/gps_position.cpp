@@ -577,13 +577,14 @@ static void EnableButtonsAtFirstFix()
             if (ahLogExtraButton[i]) EnableWindow(ahLogExtraButton[i], TRUE);
 }
 
-// Lets the map draw a position (northing, easting in map units). Only the EM34-3 surveys by stations in the
-// manual mode; every other instrument draws its track and writes its map records in every mode.
+// Only the EM34-3 surveys by stations in the manual mode; every other instrument draws its track and writes its map
+// records in every mode.
 static bool SurveyByStations()
 {
     return nSurveyModePrev == 2 && nInstrumentType == INSTRUMENT_EM34;
 }
 
+// Lets the map draw a position (northing, easting in map units).
 static void DrawMapPosition(double dNorthing, double dEasting, double dDistance)
 {
     HWND hwndMapWindow = hwndMap;
