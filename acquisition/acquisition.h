@@ -131,6 +131,12 @@ int HandleGpsConnectionBreak();
 int StartGpsNmeaReader();
 // Clears bGpsThreadRun and lets a suspended reader run to its end (it closes the port when it leaves).
 void StopGpsNmeaReader();
+// A reading recorded in the manual survey mode (an accepted EM34-3 station, a press of any other instrument's
+// record switch): unless the reader still owes the position after the last one (bWriteGpsWithReading), the held
+// position sentence is written (flag "p", counted as a position) with the held satellite sentence, and the reader
+// then writes the next position once. Called on the screen's thread before the reading's records; returns 1 when
+// it wrote (or had nothing held to write), 0 outside the manual mode or while the reader still owes one.
+int WriteHeldGpsWithReading();
 
 // ---------------------------------------------------------------------------------------------------------------
 // Tilt meter

@@ -129,6 +129,24 @@ static void HandleGpsSentence(const char *szLine)
     if (bSatellites) SendToLogScreen(WM_GPS_DOP);
 }
 
+int WriteHeldGpsWithReading()
+{
+    if (nSurveyMode != 2) return 0;
+    std::lock_guard<std::mutex> held(mtxGpsHeld);
+    if (bWriteGpsWithReading != 0) return 0;
+    bGpsHoldBusy = 1;
+    if (bGpsPositionHeld == 1) {
+        WriteGoodSentence(szGpsPosition, dwGpsPositionTick, 'p');
+        ++nGpsPositionCount;
+    }
+    if (bGpsSatellitesHeld == 1) WriteGoodSentence(szGpsSatellites, dwGpsSatellitesTick, 'p');
+    bGpsPositionHeld = 0;
+    bGpsSatellitesHeld = 0;
+    bGpsHoldBusy = 0;
+    bWriteGpsWithReading = 1;
+    return 1;
+}
+
 // One byte from the GPS port: 1 read, 0 none, -1 no usable port (the caller pauses).
 static int ReadGpsByte(unsigned char *pb)
 {

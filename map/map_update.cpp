@@ -563,7 +563,10 @@ void PlotSeparationMark(HDC hdc, int k, const int an[4])
 
 namespace {
 
-void StationFootprintStep(HDC hdcMem, double x, double y)
+// The station's step at a position: the segment start at the first station, else the segment from the previous
+// station's footprints to this position's. False when the position gave nothing to draw (no direction from the
+// previous station), so that the station's segment waits for the next position.
+bool StationFootprintStep(HDC hdcMem, double x, double y)
 {
     const int abShown[3] = {bEm34Sep10Shown, bEm34Sep20Shown, bEm34Sep40Shown};
     // Path-following set-back: the stations' positions make the track history (no tilt corrections).
@@ -575,14 +578,14 @@ void StationFootprintStep(HDC hdcMem, double x, double y)
         if (bPath) StartSegmentPath(x, y, 0.0, 0.0);  // writes the '{' record and advances the track state
         else WriteMarkerRecords('{', 0, 0.0, 0.0, 0.0, 0.0);
         nMapTrackState = 1;
-        return;
+        return true;
     }
     const double L = std::hypot(x - dStationPrevX, y - dStationPrevY);
-    if (!(L > 0.0)) return;
+    if (!(L > 0.0)) return false;
     const double ux = (x - dStationPrevX) / L, uy = (y - dStationPrevY) / L;
     if (bPath) {
         double dStep = 0.0;
-        if (!AppendTrackPoint(x, y, 0.0, 0.0, &dStep)) return;
+        if (!AppendTrackPoint(x, y, 0.0, 0.0, &dStep)) return false;
         if (nTrackPointCount > TRACK_TRIM_AFTER) MoveTrackToFront(TRACK_KEEP_FROM);
     }
     const double adOffset[3] = {dEm34Offset10, dEm34Offset20, dEm34Offset40};
@@ -593,7 +596,7 @@ void StationFootprintStep(HDC hdcMem, double x, double y)
         const double o = adOffset[k];
         double sx = x - o * ux, sy = y - o * uy, dx = ux, dy = uy;
         int nSegment = -1;
-        if (bPath && !PathSamplePoint(o, &sx, &sy, &dx, &dy, &nSegment)) return;
+        if (bPath && !PathSamplePoint(o, &sx, &sy, &dx, &dy, &nSegment)) return false;
         FootprintEnds(sx, sy, dx, dy, dSwathLeft, dSwathRight, adNew);
         // The first pair's previous footprints lie on its first step, straight behind the previous station.
         FootprintEnds(dStationPrevX - o * ux, dStationPrevY - o * uy, ux, uy, dSwathLeft, dSwathRight, adOld);
@@ -620,6 +623,7 @@ void StationFootprintStep(HDC hdcMem, double x, double y)
         abStationPrevShown[k] = abShown[k];
         for (int i = 0; i < 4; ++i) anStationPrevFoot[k][i] = anNew[k][i];
     }
+    return true;
 }
 
 }  // namespace
@@ -627,16 +631,23 @@ void StationFootprintStep(HDC hdcMem, double x, double y)
 void UpdateMapDisplayMode2(HWND hwndMapWindow, int nRecState, double dNorthing, double dEasting, double dDistance)
 {
     int px = 0, py = 0;
+    bool bStationDrawn = false;
     if (PlaceViewAtPosition(hwndMapWindow, dNorthing, dEasting, &px, &py)) {
         if (nRecState == 1 && dDistance > 0.0 && bMapSegmentPending == 1) {
             HDC hdcMem = CreateCompatibleDC(nullptr);
             if (hdcMem) {
-                StationFootprintStep(hdcMem, dEasting, dNorthing);
+                bStationDrawn = StationFootprintStep(hdcMem, dEasting, dNorthing);
                 DeleteDC(hdcMem);
             }
         }
         FinishPositionUpdate(hwndMapWindow, px, py);
     }
-    // Each recorded station draws one segment.
-    if (nInstrumentType == INSTRUMENT_EM34 && nSurveyModePrev == 2) bMapSegmentPending = 0;
+    // Each recorded station draws one segment: it stays pending through the positions of a receiver at rest (or
+    // any that draw nothing) until one draws it. Its colour cells have then been painted (or, at the first
+    // station, have no segment): the row starts again for the next station.
+    if (bStationDrawn && nInstrumentType == INSTRUMENT_EM34 && nSurveyModePrev == 2) {
+        bMapSegmentPending = 0;
+        nSwathCellCount = 0;
+        bSwathHasCells = 0;
+    }
 }

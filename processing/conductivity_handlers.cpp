@@ -197,6 +197,7 @@ LRESULT HandleTextReading(bool bEm38)
         }
         BlankPastRecordLength(r.rec);
         nReadingInStation++;
+        WriteHeldGpsWithReading();  // the manual mode's position goes with the reading
         WriteEmRawRecordOf(r.rec, r.dwTick);
         AdvanceStationAndShow(yCurve);
     }
@@ -216,11 +217,16 @@ LRESULT HandleTextReading(bool bEm38)
 // ---------------------------------------------------------------------------------------------------------------
 // EM34-3
 // ---------------------------------------------------------------------------------------------------------------
+// The colour cell of each reading of the station (-1: none); the row of the map takes them when the station is
+// accepted, so that a cancelled station or a press while the station waits for its answer colours nothing.
+int anStationCell[6] = {-1, -1, -1, -1, -1, -1};
+
 void ClearStationTable()
 {
     for (int i = 0; i < 6; i++) {
         abStationValid[i] = 0;
         adStationValues[i] = 0.0;
+        anStationCell[i] = -1;
     }
 }
 
@@ -229,9 +235,10 @@ int ReadingsPerStation()
     return nEm34Configuration < 1 ? 1 : nEm34Configuration > 6 ? 6 : nEm34Configuration;
 }
 
-// Reading n of the station into the table and its dialog row.
-void StoreStationReading(int n, const TextReading &r)
+// Reading n of the station into the table (with its colour cell, -1 for none) and its dialog row.
+void StoreStationReading(int n, const TextReading &r, int nCell)
 {
+    anStationCell[n - 1] = nCell;
     memset(szStationRecords[n - 1], 0, sizeof szStationRecords[n - 1]);
     memcpy(szStationRecords[n - 1], r.rec, 13);
     for (int k = 0; k < 6; k++)
@@ -247,29 +254,15 @@ void StoreStationReading(int n, const TextReading &r)
     NarrowToWideUnsigned(szStationRowBuild, wszStationRows[n - 1], 128);
 }
 
-void WriteHeldGpsSentences()
-{
-    std::lock_guard<std::mutex> held(mtxGpsHeld);
-    bGpsHoldBusy = 1;
-    if (bGpsPositionHeld == 1) {
-        WriteTextRecord(szGpsPosition, dwGpsPositionTick, '@', '#', '!', 'p');
-        nGpsPositionCount++;
-    }
-    if (bGpsSatellitesHeld == 1) WriteTextRecord(szGpsSatellites, dwGpsSatellitesTick, '@', '#', '!', 'p');
-    bGpsPositionHeld = 0;
-    bGpsSatellitesHeld = 0;
-    bGpsHoldBusy = 0;
-}
-
 void AcceptStation()
 {
-    if (nSurveyMode == 2 && bWriteGpsWithReading == 0) {
-        WriteHeldGpsSentences();
-        bWriteGpsWithReading = 1;
+    if (WriteHeldGpsWithReading()) {
         bEm34StationStarted = 1;
         bMapSegmentPending = 1;
     }
     WriteEm34RawRecords();
+    for (int i = 0; i < ReadingsPerStation(); i++)
+        if (anStationCell[i] >= 0) StoreColourCell(anStationCell[i]);
     dStation += dStationIncrement;
     nLineReadingCount++;
     nTotalReadingCount++;
@@ -568,11 +561,12 @@ LRESULT HandleEm34Reading(HWND, UINT, WPARAM, LPARAM)
             nEm34PrevChannel = nEm34Channel;
         }
         if (nRecordingState == 1 && nRecordTrigger == 1) {
+            int nCell = -1;
             if (r.nSlot >= 0) {
-                int nCell = 0;
+                nCell = 0;
                 if (nColorMapView == 1) nCell = ColorScaleIndex(r.v1, dScale1Min);
                 else if (nColorMapView == 2) nCell = ColorScaleIndex(r.v2, dScale2Min);
-                StoreColourCell(nCell);
+                if (nSurveyMode != 2) StoreColourCell(nCell);  // a station's cells go with the station
             }
             BlankPastRecordLength(r.rec);
             if (bManualSampleSeries == 1) {
@@ -605,7 +599,7 @@ LRESULT HandleEm34Reading(HWND, UINT, WPARAM, LPARAM)
                         AdvanceStationAndShow(yCurve);
                     }
                 } else {
-                    StoreStationReading(n, r);
+                    StoreStationReading(n, r, nCell);
                     if (n >= nPerStation) {
                         bStationConfirmOpen = 1;
                         ShowReadingOfStation(n);
@@ -714,6 +708,7 @@ LRESULT HandleEm38Mk2Reading(HWND, UINT, WPARAM, LPARAM)
         }
         StoreColourCell(ColorScaleIndex(dValue, dMin));
         nReadingInStation++;
+        WriteHeldGpsWithReading();
         WriteEm38Mk2RawRecord(achFrame);
         AdvanceStationAndShow(yCurve);
     }

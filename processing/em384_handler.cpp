@@ -429,6 +429,7 @@ void RecordReading(const Em384Values &packet, int bInversionEmpty)
     nReadingInStation++;
     if (nReadingInStation == 2) achRecord[0] = '2';
     StoreColourCell(adFrameMean);
+    WriteHeldGpsWithReading();  // the manual mode's position goes with the reading
     WriteEm384DataRecord(achRecord, dwRecordTick);
     if (bAudioTicks == 1 && ++nSoundCounter >= nReadingRateHz) {
         MessageBeep(0x10);

@@ -323,7 +323,10 @@ void RunNormalReading(int bDual, char *pRecord, DWORD dwTick)
         // Two coils: the right coil's class x 64 + the left coil's, each half of the swath painted from its own.
         if (nColorMapView >= 1 && nColorMapView <= 3)
             StoreSwathCell(SensorPairCell(adLeft[nColorMapView - 1], adRight[nColorMapView - 1], bDual));
-        if (dwRecordingStartTick == 0 || TickNotBefore(dwTick, dwRecordingStartTick)) WriteReadingRecord(pRecord, dwTick);
+        if (dwRecordingStartTick == 0 || TickNotBefore(dwTick, dwRecordingStartTick)) {
+            WriteHeldGpsWithReading();  // the manual mode's position goes with the reading
+            WriteReadingRecord(pRecord, dwTick);
+        }
         if (bStationStarted == 1) dStation += dStationIncrement;
         nTotalReadingCount++;
         bStationStarted = 1;

@@ -209,8 +209,10 @@ void RunNormalStep(char *pRecord, DWORD dwTick)
     if (log.hdc) SetBkMode(log.hdc, TRANSPARENT);
     if (nRecordingState == 1 && nRecordTrigger == 1) {
         StoreColourCell(a);
-        if (dwRecordingStartTick == 0 || TickNotBefore(dwTick, dwRecordingStartTick))
+        if (dwRecordingStartTick == 0 || TickNotBefore(dwTick, dwRecordingStartTick)) {
+            WriteHeldGpsWithReading();  // the manual mode's position goes with the reading
             WriteReadingRecord(pRecord, dwTick);
+        }
         if (bStationStarted == 1) dStation += dStationIncrement;
         nLineReadingCount++;
         nTotalReadingCount++;

@@ -577,12 +577,18 @@ static void EnableButtonsAtFirstFix()
             if (ahLogExtraButton[i]) EnableWindow(ahLogExtraButton[i], TRUE);
 }
 
-// Lets the map draw a position (northing, easting in map units). Only the EM34-3 surveys by stations in the
-// manual mode; every other instrument draws its track and writes its map records in every mode.
+// Only the EM34-3 surveys by stations in the manual mode; every other instrument draws its track and writes its map
+// records in every mode.
+static bool SurveyByStations()
+{
+    return nSurveyModePrev == 2 && nInstrumentType == INSTRUMENT_EM34;
+}
+
+// Lets the map draw a position (northing, easting in map units).
 static void DrawMapPosition(double dNorthing, double dEasting, double dDistance)
 {
     HWND hwndMapWindow = hwndMap;
-    if (nSurveyModePrev == 2 && nInstrumentType == INSTRUMENT_EM34)
+    if (SurveyByStations())
         UpdateMapDisplayMode2(hwndMapWindow, nRecordingState, dNorthing, dEasting, dDistance);
     else
         UpdateMapDisplay(hwndMapWindow, nRecordingState, dNorthing, dEasting, dDistance);
@@ -597,6 +603,17 @@ static void HandOverSwathRow()
             nSwathState = 1;
             bSwathSampling = 1;
         }
+        return;
+    }
+    if (SurveyByStations()) {
+        // A station's cells stay in their row until the station's segment is drawn, at whichever position that
+        // is (the map starts the row again then): the painter is shown the row as it stands.
+        if (nRecordingState == 1) {
+            nSwathPlotRow = nSwathRow;
+            nSwathPlotLastCell = nSwathCellCount - 1;
+            bSwathHasCells = bInstrumentEnabled == 1 && nSwathCellCount > 0 ? 1 : 0;
+        }
+        bSwathSampling = 1;
         return;
     }
     bSwathSampling = 0;

@@ -102,6 +102,7 @@ void RecordSentence(int nPrefix, int nFrom, int nCell)
     char szSentence[128];
     CopySentence(szSentence);
     StoreCell(nCell);
+    WriteHeldGpsWithReading();  // the manual mode's position goes with the reading
     WriteSentenceRecord(szSentence, nPrefix, nFrom, dwInstrumentDataTick.load());
     CountResultSound();
     CountRecordedReading();

@@ -262,6 +262,30 @@ TEST_F(Em34StationTest, CancelWritesNothingAndStartsTheStationAgain)
     EXPECT_EQ(bStationConfirmOpen, 0);
 }
 
+// The colour map takes a station's cells when the station is accepted: a cancelled station, and a press while the
+// box is open, colour nothing.
+TEST_F(Em34StationTest, ColourCellsAreThoseOfTheAcceptedStation)
+{
+    nColorMapView = 1;
+    dScale1Min = 0.0;
+    ComputeColorStep(0.0, 500.0);
+    bSwathSampling = 1;
+    PlatformAnswerDialog(L"CONFIRMSTATION", 2);
+    TakeStation(3000);
+    EXPECT_EQ(nSwathCellCount, 0) << "cancelled";
+    int nCellsWhileOpen = -1;
+    PlatformScriptDialog(L"CONFIRMSTATION", [&](HWND dlg) {
+        Feed(HandleEm34Reading, "T\x11-100000000", 4500);
+        Feed(HandleEm34Reading, "T\x51-100000000", 4501);
+        nCellsWhileOpen = nSwathCellCount;
+        PlatformPressDialogButton(dlg, 1);
+    });
+    TakeStation(5000);
+    EXPECT_EQ(nCellsWhileOpen, 0);
+    EXPECT_EQ(nSwathCellCount, 3);
+    EXPECT_EQ(nTotalReadingCount, 1);
+}
+
 // A series whose raw mean is 12345 writes "12345"; the survey mode stays MANUAL while the series runs.
 TEST_F(Em34StationTest, SeriesMeanOfFiveDigitsIsWrittenWhole)
 {
@@ -430,6 +454,30 @@ protected:
         WriteDataRecord(rec);
         UpdateMapDisplay(hwndMap, 1, kNorth, kEast, 0.0);
     }
+    // The EM34-3 station mode logging into a file of its own, the first position at the origin: style 5 marks, the
+    // 10 m reading point at the station and the 20 m and 40 m ones set back as given.
+    void StartStationMode(const wchar_t *szFile, double dOffset20, double dOffset40)
+    {
+        OpenFile(szFile);
+        nInstrumentType = INSTRUMENT_EM34;
+        nSurveyModePrev = 2;
+        nColorMapView = 0;
+        nCursorSize = 5;
+        dEm34Offset10 = 0.0;
+        dEm34Offset20 = dOffset20;
+        dEm34Offset40 = dOffset40;
+        nSensorsMinus1 = 0;
+        dGpsOffsetY = 0.0;
+        dSwathLeft = dSwathRight = 0.5;
+        StartLogging(kEast, kNorth);
+        nRecordingState = 1;
+        bMapSegmentPending = 0;
+        char rec[DATA_RECORD_MAX];
+        BeginRecord(rec);
+        memcpy(rec, "X$STARTED", 9);
+        WriteDataRecord(rec);
+        UpdateMapDisplayMode2(hwndMap, 1, kNorth, kEast, 0.0);
+    }
     // Hands the collected row to the painter and moves to metre m, as the position handler does.
     static void Position(int m)
     {
@@ -570,24 +618,7 @@ namespace {
 // recorded station draws nothing; the rebuild from the file draws the same marks.
 TEST_F(RebuildAgainstLiveTest, StationModeMarksEachSeparationReadAtTheStation)
 {
-    OpenFile(L"stationmap.T34");
-    nInstrumentType = INSTRUMENT_EM34;
-    nSurveyModePrev = 2;
-    nColorMapView = 0;
-    nCursorSize = 5;
-    dEm34Offset10 = 0.0;
-    dEm34Offset20 = 1.0;
-    dEm34Offset40 = 2.0;
-    nSensorsMinus1 = 0;
-    dGpsOffsetY = 0.0;
-    dSwathLeft = dSwathRight = 0.5;
-    StartLogging(kEast, kNorth);
-    nRecordingState = 1;
-    char rec[DATA_RECORD_MAX];
-    BeginRecord(rec);
-    memcpy(rec, "X$STARTED", 9);
-    WriteDataRecord(rec);
-    UpdateMapDisplayMode2(hwndMap, 1, kNorth, kEast, 0.0);
+    StartStationMode(L"stationmap.T34", 1.0, 2.0);
     struct Step {
         int nMetre;
         int ab[3];  // separations read at the station; none: no station recorded
@@ -639,6 +670,38 @@ TEST_F(RebuildAgainstLiveTest, StationModeMarksEachSeparationReadAtTheStation)
 }  // namespace
 
 namespace {
+
+// A station taken at rest: the positions that repeat its fix (distance 0) leave its segment pending, and the first
+// position that moves draws it (the first station's starts the segment there).
+TEST_F(RebuildAgainstLiveTest, StationAtRestIsDrawnByTheFirstPositionThatMoves)
+{
+    StartStationMode(L"stationrest.T34", 0.0, 0.0);
+    bEm34Sep10Shown = bEm34Sep20Shown = bEm34Sep40Shown = 1;
+    for (int nStation = 0; nStation < 3; nStation++) {
+        SCOPED_TRACE(nStation);
+        const double x = kEast + 5.0 * nStation;
+        bMapSegmentPending = 1;  // accepted
+        for (int i = 0; i < 2; i++) {
+            UpdateMapDisplayMode2(hwndMap, 1, kNorth, x, 0.0);
+            EXPECT_EQ(bMapSegmentPending, 1);
+        }
+        UpdateMapDisplayMode2(hwndMap, 1, kNorth, x + 1.0, 1.0);
+        EXPECT_EQ(bMapSegmentPending, 0);
+        UpdateMapDisplayMode2(hwndMap, 1, kNorth, x + 5.0, 4.0);  // on to the next station: nothing drawn
+    }
+    FlushDataFile();
+    int nStarts = 0, nFootprints = 0;
+    for (const std::string &r : MapPointRecords(ReadWholeFile(MapDrivePath(szDataFilePath)))) {
+        nStarts += r[1] == '0';
+        nFootprints += r[1] == 'a' || r[1] == 'e' || r[1] == 'i';
+    }
+    EXPECT_EQ(nStarts, 1);
+    EXPECT_EQ(nFootprints, 9);  // the second station's segment holds the first station's footprints too
+    // The segments from 1 m to 6 m and 6 m to 11 m east, 10 pixels a metre: bars at both ends of each (the three
+    // separations' marks on one place, the 40 m one drawn last), nothing between them.
+    for (int x : {10, 60, 110}) EXPECT_EQ(SurveyPixel(x, 0), (COLORREF)0x15B535) << x;
+    for (int x : {35, 85}) EXPECT_EQ(SurveyPixel(x, 0), RGB(255, 255, 255)) << x;
+}
 
 // Station mode with the path-following set-back: after a turn, a separation's mark lies on the walked path behind
 // the station, not on the straight line behind it. Stations at 0 and 10 m east, then 10 m north; the 40 m

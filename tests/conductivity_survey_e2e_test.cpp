@@ -1,12 +1,14 @@
 // EM31-MK2, EM38, EM34-3 and EM38-MK2 surveys through the device emulator on both product lines: reading records
 // byte for byte at each build's record length, one record per reading interval's frames, the numbers panel, lamps
 // and bars, and the profile redrawn from the file equal to the live profile pixel for pixel; the record switch in
-// the manual mode, and the EM34-3 station mode's elapsed time drawn after each station.
+// the manual mode; the EM34-3 station mode's elapsed time drawn after each station, and its stations on the map.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -21,6 +23,7 @@
 #include "datafile/datafile_state.h"
 #include "logscreen/logscreen.h"
 #include "map/map.h"
+#include "map/pens.h"
 #include "platform/platform.h"
 #include "processing/conductivity_handlers.h"
 #include "processing/dispatch.h"
@@ -352,6 +355,15 @@ namespace {
 class Em34ManualSurvey {
 public:
     explicit Em34ManualSurvey(emu::Emulator &dev) : dev_(dev) {}
+    // MANUAL, three readings a station without a sample series; the instrument and the GPS on the emulator's ports.
+    static void UseThreeReadingStations()
+    {
+        UseEmulatorPorts(true);
+        nSurveyMode = 2;
+        nDipoleMode = 2;  // "3 readings"
+        dwInstrumentTimeoutMs = 10000;  // a reader held up on a loaded machine is no EM34-3 battery save
+        nReadingsPerStation = 0;
+    }
     // One press of the switch at these values; true once the program has handled the pressed frame and then a
     // released one (so that the next press is a new one).
     bool Press(const std::string &values, std::function<bool()> taken)
@@ -385,11 +397,7 @@ TEST(Em34ManualStations, AcceptWritesHeldGpsThenTheStationCancelWritesNothing)
     ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM34, 0), [&]() {
         Facts facts;
         Em34ManualSurvey survey(dev);
-        UseEmulatorPorts(true);
-        nSurveyMode = 2;
-        nDipoleMode = 2;  // "3 readings"
-        dwInstrumentTimeoutMs = 10000;  // a reader held up on a loaded machine is no EM34-3 battery save
-        nReadingsPerStation = 0;
+        survey.UseThreeReadingStations();
         dStationIncrement = 1.0;
         PlatformPressKey('L');
         CHILD_CHECK(nActiveScreen == 1);
@@ -803,12 +811,8 @@ TEST(Em34StationMap, ThreeStationsOneWithOnlyTheTwentyMetreReading)
     ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM34, 0), [&]() {
         Facts facts;
         Em34ManualSurvey survey(dev);
-        UseEmulatorPorts(true);
+        survey.UseThreeReadingStations();
         nGpsFormat = 1;
-        nSurveyMode = 2;
-        nDipoleMode = 2;  // "3 readings"
-        dwInstrumentTimeoutMs = 10000;  // a reader held up on a loaded machine is no EM34-3 battery save
-        nReadingsPerStation = 0;
         nColorMapView = 0;
         nCursorSize = 5;
         nMapSize = 40;
@@ -890,6 +894,117 @@ TEST(Em34StationMap, ThreeStationsOneWithOnlyTheTwentyMetreReading)
     EXPECT_LT(facts.Get("greenFirst"), facts.Get("redFirst"));
     EXPECT_LT(facts.Get("redFirst"), facts.Get("blueFirst"));
     EXPECT_GT(facts.Get("blueLast"), facts.Get("redLast"));
+}
+
+}  // namespace
+
+namespace {
+
+// A position sentence handled by the screen after this call (the GPS lamps turn at every one).
+bool FixHandled()
+{
+    const char c = chGpsBlink;
+    return PlatformWaitFor([c] { return chGpsBlink != c; }, 10000);
+}
+
+// The receiver standing at station k of a line east from 45.5 N 75.5 W, stations 4 m apart.
+std::string StationPosition(int k)
+{
+    char sz[80];
+    snprintf(sz, sizeof sz, "COM6 position 45.5 %.8f", -75.5 + k * 4.0 / 78046.0);
+    return sz;
+}
+
+// EM34-3 stations on the colour map taken at rest: the receiver repeats its fix while the operator reads the
+// station and answers the box (a fix comes between the last reading and Accept, and more after Accept), then moves
+// 4 m east to the next station. Each station after the first paints its segment in the colour of its readings (the
+// first has none: it starts the segment), and the file holds what the same stations taken walking give: the
+// segment start and each station's three footprints.
+TEST(Em34StationMap, StationsTakenAtRestPaintEachSegmentInItsColour)
+{
+    std::string root = emu::MakeTempRoot("em34_stations_at_rest");
+    emu::Emulator dev(root, {"COM4=em34:static,rate=2", "COM6=gps:format=1,hz=5"});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ASSERT_TRUE(dev.ok("COM4 value 50 sep=10"));
+    ASSERT_TRUE(dev.ok("COM6 walk 0 0"));
+    ASSERT_TRUE(dev.ok(StationPosition(0)));
+    constexpr int kStations = 4;
+    const char *const aszValue[kStations] = {"60", "160", "260", "360"};
+    ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM34, 0), [&]() {
+        Facts facts;
+        Em34ManualSurvey survey(dev);
+        survey.UseThreeReadingStations();
+        nGpsFormat = 1;
+        nColorMapView = 1;
+        dScale1Min = 0.0;
+        dScale1Max = 500.0;
+        nMapSize = 40;
+        // The box is answered once a fix has been handled while it is open.
+        PlatformScriptDialog(L"CONFIRMSTATION", [](HWND dlg) {
+            FixHandled();
+            PlatformPressDialogButton(dlg, 1);
+        }, true);
+        PlatformPressKey('L');
+        CHILD_CHECK(nActiveScreen == 1);
+        CHILD_CHECK(FramesArrive(10000));
+        CHILD_CHECK(PlatformWaitFor([] { return bGpsPositionValid == 1; }, 15000));
+        PlatformScriptFileChooser(L"C:\\data\\rest.dat");
+        PlatformPressKey('F');
+        PlatformClickButton(hwndLogButtonsAlt[0]);
+        CHILD_CHECK(nRecordingState == 1);
+        CHILD_CHECK(FixHandled());  // the colour cells are collected from the run's first fix on
+        const char *const aszSeparation[3] = {" sep=10", " sep=20", " sep=40"};
+        for (int k = 0; k <= kStations; k++) {
+            if (k > 0) {
+                // On to the next station: the first fix there draws the station before.
+                const double dFrom = dGpsPrevX;
+                CHILD_CHECK(dev.ok(StationPosition(k)));
+                CHILD_CHECK(PlatformWaitFor([dFrom] { return dGpsPrevX > dFrom + 3.0; }, 10000));
+                CHILD_CHECK(FixHandled());
+            }
+            if (k == kStations) break;
+            for (int n = 1; n <= 3; n++)
+                CHILD_CHECK(survey.Press(std::string(aszValue[k]) + aszSeparation[n - 1], [k, n] {
+                    return nReadingInStation == n || (n == 3 && nTotalReadingCount == k + 1);
+                }));
+            CHILD_CHECK(PlatformWaitFor([k] { return nTotalReadingCount == k + 1 && bStationConfirmOpen == 0; }, 10000));
+            // The receiver at rest repeats the station's fix after Accept.
+            CHILD_CHECK(FixHandled());
+            CHILD_CHECK(FixHandled());
+        }
+        // The pixels of each station's colour in the map window (where the grid crosses the survey the window
+        // shows the colour masked by the grid's grey).
+        constexpr COLORREF kGridGrey = 0xC0C0C0;
+        const std::vector<COLORREF> pixels = WindowPixels(hwndMap);
+        for (int k = 0; k < kStations; k++) {
+            const COLORREF clr = aclrColorScale[ColorScaleIndex(atof(aszValue[k]), dScale1Min)];
+            facts.Set("colour" + std::to_string(k), (long long)clr);
+            facts.Set("pixels" + std::to_string(k), (long long)std::count_if(pixels.begin(), pixels.end(), [clr](COLORREF c) {
+                          return c == clr || c == (clr & kGridGrey);
+                      }));
+        }
+        CHILD_CHECK(PlatformSaveWindowPng(hwndMap, std::string(TEST_OUTPUT_DIR "/em34_stations_at_rest_colour_map.png")));
+        return StopSavingFacts(facts, root);
+    }, 180);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.exitCode, 0);
+    Facts facts = Facts::Load(FactsPath(root));
+    for (int k = 0; k < kStations; k++)
+        for (int j = k + 1; j < kStations; j++)
+            ASSERT_NE(facts.Get("colour" + std::to_string(k)), facts.Get("colour" + std::to_string(j)));
+    // The first station starts the segment; every later one paints its own.
+    EXPECT_EQ(facts.Get("pixels0"), 0);
+    for (int k = 1; k < kStations; k++) EXPECT_GT(facts.Get("pixels" + std::to_string(k)), 20) << "station " << k + 1;
+
+    int nStarts = 0, nFootprints = 0;
+    for (const Record &rec : SplitRecords(ReadFileBytes(OnlyDataFile(root)), 27)) {
+        if (rec.Kind() != '{') continue;
+        nStarts += rec.bytes[1] == '0';
+        nFootprints += rec.bytes[1] == 'a' || rec.bytes[1] == 'e' || rec.bytes[1] == 'i';
+    }
+    EXPECT_EQ(nStarts, 1);
+    // The second station's segment holds the first station's footprints too.
+    EXPECT_EQ(nFootprints, 3 * kStations);
 }
 
 }  // namespace
