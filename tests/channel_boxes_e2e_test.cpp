@@ -53,6 +53,7 @@ TEST(ChannelBoxes, ABoxRebuildsTheMapInItsChannelAndWithoutGpsIsRefused)
         CHILD_CHECK(nActiveScreen == 1);
         CHILD_CHECK(WaitNormalOperation(15000));
         CHILD_CHECK(PlatformWaitFor([] { return bGpsPositionValid == 1; }, 10000));
+        CHILD_CHECK(FileButtonEnabled(15000));
         PlatformScriptFileChooser(L"C:\\data\\boxes.T61");
         PlatformPressKey('F');
         CHILD_CHECK(nRecordingState == -1);

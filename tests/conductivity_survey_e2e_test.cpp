@@ -402,8 +402,7 @@ TEST(Em34ManualStations, AcceptWritesHeldGpsThenTheStationCancelWritesNothing)
         PlatformPressKey('L');
         CHILD_CHECK(nActiveScreen == 1);
         CHILD_CHECK(FramesArrive(10000));
-        // With GPS on, File is greyed until the first position.
-        CHILD_CHECK(PlatformWaitFor([] { return IsWindowEnabled(hwndLogButtons[0]) != 0; }, 15000));
+        CHILD_CHECK(FileButtonEnabled(15000));
         PlatformScriptFileChooser(L"C:\\data\\stations.dat");
         PlatformPressKey('F');
         CHILD_CHECK(nRecordingState == -1);
@@ -664,7 +663,7 @@ TEST(Em38Mk2CalibrationSurvey, FailuresRestoreSuccessWritesAndSavesDeleteWritesZ
         PlatformPressKey('L');
         CHILD_CHECK(nActiveScreen == 1);
         CHILD_CHECK(FramesArrive(10000));
-        CHILD_CHECK(PlatformWaitFor([] { return IsWindowEnabled(hwndLogButtons[0]) != 0; }, 15000));
+        CHILD_CHECK(FileButtonEnabled(15000));
         PlatformScriptFileChooser(L"C:\\data\\calibration.dat");
         PlatformPressKey('F');
         CHILD_CHECK(nRecordingState == -1);

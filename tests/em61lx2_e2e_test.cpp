@@ -59,6 +59,7 @@ TEST(Em61Lx2Survey, TwoCoilsTargetBetweenTheCoilsRingsAndLightsTheMiddleLamp)
         CHILD_CHECK(nActiveScreen == 1);
         CHILD_CHECK(WaitNormalOperation(20000));
         PlatformPump(1000);
+        CHILD_CHECK(FileButtonEnabled(15000));
         PlatformScriptFileChooser(L"C:\\data\\twocoils.TX2");
         PlatformPressKey('F');
         CHILD_CHECK(nRecordingState == -1);
@@ -151,6 +152,7 @@ void LoggingInStandBy(const std::wstring &file)
     PlatformPressKey('L');
     CHILD_CHECK(nActiveScreen == 1);
     CHILD_CHECK(WaitNormalOperation(30000));
+    CHILD_CHECK(FileButtonEnabled(15000));
     PlatformScriptFileChooser(L"C:\\data\\" + file);
     PlatformPressKey('F');
     CHILD_CHECK(nRecordingState == -1);

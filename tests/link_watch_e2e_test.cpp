@@ -71,6 +71,7 @@ void OpenDataFile(const std::wstring &name)
     CHILD_CHECK(DataArrives(8000));
     if (nInstrumentType == INSTRUMENT_EM61MK2 || nInstrumentType == INSTRUMENT_EM61LX2)
         CHILD_CHECK(WaitNormalOperation(40000));
+    CHILD_CHECK(FileButtonEnabled(15000));
     PlatformScriptFileChooser(L"C:\\data\\" + name + L"." + DataFileExtension());
     PlatformPressKey('F');
     CHILD_CHECK(nRecordingState == -1);
@@ -320,6 +321,7 @@ TEST_P(LinkWatchRedrawn, PanelDrawnAfreshWhileSilentShowsTheNoticeAgainAndNoRedA
         PlatformPressKey('L');
         CHILD_CHECK(nActiveScreen == 1);
         CHILD_CHECK(DataArrives(8000));
+        CHILD_CHECK(FileButtonEnabled(15000));
         PlatformScriptFileChooser(std::wstring(L"C:\\data\\redrawn.") + DataFileExtension());
         PlatformPressKey('F');
         CHILD_CHECK(nRecordingState == -1);

@@ -58,6 +58,7 @@ void MonitorUntilFirstFix()
     CHILD_CHECK(nActiveScreen == 1);
     CHILD_CHECK(WaitNormalOperation(15000));
     CHILD_CHECK(PlatformWaitFor([] { return bGpsPositionValid == 1; }, 10000));
+    CHILD_CHECK(FileButtonEnabled(10000));
 }
 
 // The MANUAL mode, as the settings file gives it at start, with GPS (GGA): the first fix, then the data file
@@ -105,6 +106,7 @@ TEST(StatusPanelSurvey, BoxesShowTheEmulatorsValuesAndTheLinesFollowTheState)
         CHILD_CHECK(HasInk(hwndLog, arcGpsBox[GPS_BOX_SPEED]));
         CHILD_CHECK(PlatformSaveWindowPng(hwndLog, std::string(TEST_OUTPUT_DIR "/status_panel_survey_monitoring.png")));
 
+        CHILD_CHECK(FileButtonEnabled(15000));
         PlatformScriptFileChooser(L"C:\\data\\status.P61");
         PlatformPressKey('F');
         CHILD_CHECK(nRecordingState == -1);

@@ -140,6 +140,7 @@ void OpenLoggingScreenAtFirstFix()
 // A new data file and "&Go".
 void NewFileAndGo(const wchar_t *szFile)
 {
+    CHILD_CHECK(FileButtonEnabled(15000));
     PlatformScriptFileChooser(szFile);
     PlatformPressKey('F');
     CHILD_CHECK(nRecordingState == -1);

@@ -234,6 +234,7 @@ TEST_P(SurveyRun, WholeSurveyByKeysAndButtons)
         CHILD_CHECK(WaitNormalOperation(15000));
         CHILD_CHECK(MeanCurrentSettled());
         // "&File" by its key: the save chooser is answered with the file.
+        CHILD_CHECK(FileButtonEnabled(15000));
         PlatformScriptFileChooser(line.file);
         PlatformPressKey('F');
         CHILD_CHECK(nRecordingState == -1);
@@ -416,6 +417,7 @@ void MonitorThenCreateFile(const wchar_t *file)
     CHILD_CHECK(nActiveScreen == 1);
     CHILD_CHECK(WaitNormalOperation(15000));
     CHILD_CHECK(MeanCurrentSettled());
+    CHILD_CHECK(FileButtonEnabled(15000));
     PlatformScriptFileChooser(file);
     PlatformPressKey('F');
     CHILD_CHECK(nRecordingState == -1);

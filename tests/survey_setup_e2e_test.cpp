@@ -44,6 +44,7 @@ TEST(SetupDialogsSurvey, SurveyLineAndGeometryReachTheNextDataFile)
         PlatformPressKey('L');
         CHILD_CHECK(nActiveScreen == 1);
         CHILD_CHECK(WaitNormalOperation(15000));
+        CHILD_CHECK(FileButtonEnabled(15000));
         PlatformScriptFileChooser(L"C:\\data\\setup.P61");
         PlatformPressKey('F');
         CHILD_CHECK(nRecordingState == -1);

@@ -122,10 +122,15 @@ bool WaitNormalOperation(int ms)
     return PlatformWaitFor([] { return nEm61ProcedureState == 1; }, ms);
 }
 
+bool FileButtonEnabled(int ms)
+{
+    return PlatformWaitFor([] { return IsWindowEnabled(hwndLogButtons[0]) != 0; }, ms);
+}
+
 bool StartLoggingTo(const std::wstring &file, int msNormal)
 {
     PlatformPressKey('L');
-    if (nActiveScreen != 1 || !WaitNormalOperation(msNormal)) return false;
+    if (nActiveScreen != 1 || !WaitNormalOperation(msNormal) || !FileButtonEnabled(msNormal)) return false;
     PlatformScriptFileChooser(file);
     PlatformPressKey('F');
     PlatformPressKey('G');

@@ -35,6 +35,9 @@ bool HasTimer(int ms);
 bool ShownWith(const std::wstring &caption, const std::wstring &text = L"");
 // The logging screen's procedure state reached normal operation (normalisation done) within ms.
 bool WaitNormalOperation(int ms);
+// Waits until "&File" can be pressed: its key does nothing while the button is greyed (the normalisation, the wait
+// for the first GPS position).
+bool FileButtonEnabled(int ms);
 // "&Logging" (key L) until normal operation (within msNormal), a data file by key F (the chooser answered with
 // file), then "&Go" by key G; true once logging.
 bool StartLoggingTo(const std::wstring &file, int msNormal = 15000);
