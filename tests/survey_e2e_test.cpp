@@ -721,10 +721,12 @@ TEST(SurveyWheel, ReplugWhileLoggingFindsThePortAgainAndRecordsTheWheel)
         MonitorThenCreateFile(L"C:\\data\\wheelplug.P61");
         PlatformPressKey('G');
         CHILD_CHECK(nRecordingState == 1);
-        CHILD_CHECK(FramesArrive(5000));
+        CHILD_CHECK(PlatformWaitFor([] { return nTotalReadingCount >= 3; }, 8000));
         const int nRings = SoundCount(L"SOUND_RING");
-        // The wheel stops, then the cable is pulled: the port is missing and the notice is up.
+        // The wheel stops (no break), then the cable is pulled: the port is missing and the notice is up.
         CHILD_CHECK(dev.ok("COM4 frames 0"));
+        CHILD_CHECK(InstrumentSilentAndHandled(5000));
+        CHILD_CHECK(bConnLostNoticeShown == 0);
         CHILD_CHECK(dev.ok("COM4 close"));
         CHILD_CHECK(PlatformWaitFor([] { return bInstrumentPortLost == 1; }, 3000));
         CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 1; }, 3000));
