@@ -257,6 +257,16 @@ DWORD TriggeredFrameReaderThread(void *)
     return 0;
 }
 
+// The wheel reader's re-arm after its port was found again: the instrument is put back into the wheel mode. Nothing
+// else raises the break in the wheel run (a wheel standing still is no silence), so the command is sent again until
+// the instrument answers.
+static void ReArmWheelInstrument()
+{
+    const int bAnswered = SendInstrumentReArm('H', 'W');
+    Sleep(1000);
+    if (bAnswered) bInstrumentConnBreak = 0;
+}
+
 DWORD FrameReaderThreadJK(void *)
 {
     nInstrumentThreadState = THREAD_RUNNING;
@@ -266,6 +276,10 @@ DWORD FrameReaderThreadJK(void *)
     unsigned char abFrame[16];
     int nSoundCount = 0;
     while (InstrumentPortInUse()) {
+        if (bInstrumentConnBreak == 1) {
+            ReArmWheelInstrument();
+            continue;
+        }
         unsigned char b;
         if (ReadInstrumentByte(&b) <= 0) continue;
         int bCloses = 0;

@@ -105,6 +105,9 @@ void WatchSilence(bool bSilent, const RECT &rcNotice, NoticeDrawing drawing)
         OnLiveTick();
 }
 
+// Ports found again so far: a port lost and found again within one tick is still seen as a break.
+unsigned nLostPortsFound = 0;
+
 // The port whose device went away is closed and opened again by its COM name at each tick until it opens; the
 // readers wait for it meanwhile. Returns 1 while the port is still missing.
 int FindLostPort()
@@ -119,9 +122,44 @@ int FindLostPort()
     }
     if (!OpenInstrumentPort(0)) return 1;
     bInstrumentPortLost = 0;
+    nLostPortsFound++;
     // The instrument is armed again (the EM61 readers send their command); the break lasts until data returns.
     if (nInstrumentType < 0) bInstrumentConnBreak = 1;
     return 0;
+}
+
+// 1 from a break of the wheel run until data comes from the port found again; the last tick at which the port was
+// missing or was found again.
+int bWheelDataAwaited = 0;
+DWORD dwWheelPortFoundTick = 0;
+
+bool TickAfter(DWORD dwTick, DWORD dwRef)
+{
+    return (int32_t)(dwTick - dwRef) > 0;
+}
+
+// The wheel run (logging in WHEEL): a wheel standing still sends nothing for as long as it stands, so silence is no
+// break there; a port whose device went away is. The port is found again as in the other modes (the wheel reader
+// puts the instrument back into the wheel mode); the notice and the break last until data comes from it.
+void WatchPortInWheelRun()
+{
+    const unsigned nFoundBefore = nLostPortsFound;
+    if (FindLostPort() != 0 || nLostPortsFound != nFoundBefore) {
+        if (nInstrumentType == INSTRUMENT_EM61MK2)
+            OnSilentTick(rcSidePanelValues, NOTICE_EVERY_TICK);
+        else
+            OnSilentTick(rcSidePanel, NOTICE_ONCE);
+        bWheelDataAwaited = 1;
+        dwWheelPortFoundTick = GetTickCount();
+        return;
+    }
+    if (bWheelDataAwaited) {
+        if (!TickAfter(adwFrameTick[0], dwWheelPortFoundTick) &&
+            !TickAfter(dwInstrumentDataTick, dwWheelPortFoundTick))
+            return;
+        bWheelDataAwaited = 0;
+    }
+    OnLiveTick();
 }
 
 // EM34-3 in the manual mode: a silence is the instrument's battery save; the operator is offered a reconnection.
@@ -220,6 +258,10 @@ void ClearLostConnectionNotice()
 
 LRESULT OnScreenLogTimer(HWND hwnd, UINT, WPARAM, LPARAM)
 {
+    if (nRecordingState == 1 && nSurveyMode == 1) {
+        WatchPortInWheelRun();
+        return 1;
+    }
     const bool bLost = FindLostPort() != 0;
     const bool bSilent = bLost || InstrumentSilentSince(dwInstrumentDataTick, dwInstrumentTimeoutMs);
     switch (nInstrumentType) {

@@ -410,6 +410,9 @@ int StartLogging()
             return nRecordingState;
         }
         bWheelStartFailed = 0;
+        // In the wheel run the timer only finds a port whose device went away: a wheel standing still is no
+        // silence.
+        if (bInstrumentEnabled && hwndLog) SetTimer(hwndLog, kTimerId, (UINT)nFixedTimerMs, nullptr);
         nFrameCount = 0;
         nFrameDecimation = 1;
         break;

@@ -705,6 +705,94 @@ TEST(SurveyWheel, StartRightAfterTheInstrumentAnswersAgainGivesReadings)
     EXPECT_EQ(r.exitCode, 0);
 }
 
+// Wheel mode: the instrument cable pulled while logging and plugged back (the pseudo-terminal closed and made again
+// under the same name). The port is found again without a pause, the instrument is put back into the wheel mode
+// ("H" "W"), the notice is up while the port is gone and one break record is written; every wheel reading after the
+// replug is recorded and the notice goes once they flow. A wheel standing still before and after is no break.
+TEST(SurveyWheel, ReplugWhileLoggingFindsThePortAgainAndRecordsTheWheel)
+{
+    const int kPulsesAfter = 30;
+    std::string root = emu::MakeTempRoot("survey_wheel_replug");
+    emu::Emulator dev(root, {"COM4=em61mk2:static,answer=OV"});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ASSERT_TRUE(dev.ok("COM4 value raw=1000,2000,-1000,0 gain=0 letter=T current=3141"));
+    ChildResult r = RunProgramInChild(StartIn(root, 1), [&dev, &root, kPulsesAfter]() {
+        UseEmulatorPorts(false);
+        bDisconnectAlarm = 1;
+        nSurveyMode = 1;
+        MonitorThenCreateFile(L"C:\\data\\wheelplug.P61");
+        PlatformPressKey('G');
+        CHILD_CHECK(nRecordingState == 1);
+        CHILD_CHECK(PlatformWaitFor([] { return nTotalReadingCount >= 3; }, 8000));
+        const int nRings = SoundCount(L"SOUND_RING");
+        // The wheel stops (no break), then the cable is pulled: the port is missing and the notice is up.
+        CHILD_CHECK(dev.ok("COM4 frames 0"));
+        CHILD_CHECK(InstrumentSilentAndHandled(5000));
+        CHILD_CHECK(bConnLostNoticeShown == 0);
+        CHILD_CHECK(dev.ok("COM4 close"));
+        CHILD_CHECK(PlatformWaitFor([] { return bInstrumentPortLost == 1; }, 3000));
+        CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 1; }, 3000));
+        // Still unplugged for a while: the port stays missing, the screen still logs.
+        PlatformPump(1200);
+        CHILD_CHECK(bInstrumentPortLost == 1);
+        CHILD_CHECK(nRecordingState == 1);
+        dev.received("COM4");
+        CHILD_CHECK(dev.ok("COM4 reopen"));
+        CHILD_CHECK(PlatformWaitFor([] { return bInstrumentPortLost == 0 && IsOpenHandle(hInstrumentPort); }, 3000));
+        // The instrument is put back into the wheel mode.
+        std::string sent;
+        CHILD_CHECK(PlatformWaitFor(
+            [&dev, &sent] {
+                sent += dev.received("COM4");
+                return sent.find("HW") != std::string::npos;
+            },
+            6000));
+        CHILD_CHECK(PlatformWaitFor([] { return bInstrumentConnBreak == 0; }, 6000));
+        CHILD_CHECK(sent.find("HX") == std::string::npos);
+        // The wheel turns: every pulse is recorded, and the notice goes.
+        const int nBefore = nTotalReadingCount;
+        CHILD_CHECK(dev.ok("COM4 frames " + std::to_string(kPulsesAfter)));
+        CHILD_CHECK(PlatformWaitFor([nBefore, kPulsesAfter] { return nTotalReadingCount >= nBefore + kPulsesAfter; },
+                                    8000));
+        CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 0; }, 3000));
+        // The wheel stands still again: no break, no notice.
+        PlatformPump(1000);
+        Facts facts;
+        facts.Set("noticeAfter", bConnLostNoticeShown);
+        facts.Set("rings", SoundCount(L"SOUND_RING") - nRings);
+        facts.Set("state", nRecordingState);
+        return StopSavingFacts(facts, root);
+    }, 120);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.exitCode, 0);
+    Facts facts = Facts::Load(FactsPath(root));
+    EXPECT_EQ(facts.Get("noticeAfter"), 0);
+    EXPECT_EQ(facts.Get("rings"), 1);
+    EXPECT_EQ(facts.Get("state"), 1);
+
+    size_t tail = 0;
+    std::vector<Record> recs = SplitRecords(ReadFileBytes(root + "/C/data/wheelplug.P61"), 27, &tail);
+    EXPECT_EQ(tail, 0u);
+    std::vector<size_t> breaks;
+    size_t started = 0, paused = 0;
+    for (const Record &rec : recs) {
+        if (IsEvent(rec, "1CONN BRK 1")) breaks.push_back(rec.index);
+        if (IsEvent(rec, "$STARTED")) started = rec.index;
+        if (IsEvent(rec, "PAUSED")) paused = rec.index;
+    }
+    // One break, between the start and the pause, and every wheel reading after the replug behind it.
+    ASSERT_EQ(breaks.size(), 1u);
+    EXPECT_GT(breaks.front(), started);
+    EXPECT_LT(breaks.front(), paused);
+    int before = 0, after = 0;
+    for (size_t j = started + 1; j < paused; j++) {
+        if (!IsEm61Mk2Reading(recs[j])) continue;
+        (j < breaks.front() ? before : after)++;
+    }
+    EXPECT_GT(before, 0);
+    EXPECT_EQ(after, kPulsesAfter);
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Profile redraw from the data file
 // ---------------------------------------------------------------------------------------------------------------
