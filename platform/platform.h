@@ -706,7 +706,8 @@ double TextToDouble(const char *);
 double TextToDouble(const wchar_t *);
 long TextToLong(const char *);
 long TextToLong(const wchar_t *);
-// Low byte of each character (for files); widening as unsigned bytes.
+// Narrowing for files: a character up to U+00FF is its own byte, any other one '?' (a surrogate pair is one
+// character); always ended within dstSize. Widening as unsigned bytes.
 void WideToNarrowLowByte(const wchar_t *src, char *dst, size_t dstSize);
 void NarrowToWideUnsigned(const char *src, wchar_t *dst, size_t dstSize);
 
