@@ -745,6 +745,12 @@ long PlatformWindowObjectCount();
 // Reads begun on ports so far: a test waits until a new reader is reading (past its purge on entry) before it
 // feeds the port.
 long PlatformPortReadCount();
+// True while the thread is suspended and blocked at its gate (before its start, a port read or a sleep's end): a
+// test waits for this, not for a count of the thread's that stops moving, as an unscheduled thread stops too.
+bool PlatformThreadParked(HANDLE thread);
+// Messages sent from other threads that wait for the user-interface thread to serve them: a test that keeps that
+// thread busy waits for this to know a reader is blocked in its send.
+int PlatformSentMessagesWaiting();
 // Scripted answers: when a dialog whose template name or caption equals `key` opens, the handler is called after
 // WM_INITDIALOG inside the dialog's loop; it may set controls and press a button (PlatformPressDialogButton).
 // Without a matching script a dialog waits for real input. Scripts are used once each in the order added, unless
