@@ -133,13 +133,6 @@ static double TextToReal(const char *sz)
     return neg ? -d : d;
 }
 
-static void WideToNarrowLow(const wchar_t *src, char *dst, int nSize)
-{
-    int i = 0;
-    for (; src[i] && i < nSize - 1; i++) dst[i] = (char)(src[i] & 0xFF);
-    dst[i] = 0;
-}
-
 // ---------------------------------------------------------------------------------------------------------------
 // Start-up defaults and range checks
 // ---------------------------------------------------------------------------------------------------------------
@@ -315,13 +308,13 @@ void WriteSettingsLines(HANDLE hFile, const SettingsLine *aLines, int nLines)
         const SettingsLine &line = aLines[i];
         switch (line.kind) {
         case SL_FOLDER:
-            WideToNarrowLow((const wchar_t *)line.value, szOut, 261);
+            WideToNarrowLowByte((const wchar_t *)line.value, szOut, 261);
             break;
         case SL_SURVEYLINE15:
-            WideToNarrowLow((const wchar_t *)line.value, szOut, 16);
+            WideToNarrowLowByte((const wchar_t *)line.value, szOut, 16);
             break;
         case SL_SURVEYLINE14:
-            WideToNarrowLow((const wchar_t *)line.value, szOut, 15);
+            WideToNarrowLowByte((const wchar_t *)line.value, szOut, 15);
             break;
         case SL_COLORMAPVIEW:
             if (bJixProduct == 1) nColorMapView = 0;

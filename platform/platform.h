@@ -706,7 +706,8 @@ double TextToDouble(const char *);
 double TextToDouble(const wchar_t *);
 long TextToLong(const char *);
 long TextToLong(const wchar_t *);
-// Low byte of each character (for files); widening as unsigned bytes.
+// Narrowing for files: a character up to U+00FF is its own byte, any other one '?' (a surrogate pair is one
+// character); always ended within dstSize. Widening as unsigned bytes.
 void WideToNarrowLowByte(const wchar_t *src, char *dst, size_t dstSize);
 void NarrowToWideUnsigned(const char *src, wchar_t *dst, size_t dstSize);
 
@@ -744,6 +745,12 @@ long PlatformWindowObjectCount();
 // Reads begun on ports so far: a test waits until a new reader is reading (past its purge on entry) before it
 // feeds the port.
 long PlatformPortReadCount();
+// True while the thread is suspended and blocked at its gate (before its start, a port read or a sleep's end): a
+// test waits for this, not for a count of the thread's that stops moving, as an unscheduled thread stops too.
+bool PlatformThreadParked(HANDLE thread);
+// Messages sent from other threads that wait for the user-interface thread to serve them: a test that keeps that
+// thread busy waits for this to know a reader is blocked in its send.
+int PlatformSentMessagesWaiting();
 // Scripted answers: when a dialog whose template name or caption equals `key` opens, the handler is called after
 // WM_INITDIALOG inside the dialog's loop; it may set controls and press a button (PlatformPressDialogButton).
 // Without a matching script a dialog waits for real input. Scripts are used once each in the order added, unless

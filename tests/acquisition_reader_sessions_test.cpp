@@ -4,6 +4,7 @@
 
 #include "core/settings.h"
 #include "logscreen/logscreen.h"
+#include "support/bounded_waits.h"
 
 #include <chrono>
 #include <ostream>
@@ -57,7 +58,7 @@ TEST_P(ReaderSessions, AReaderOfAnEndedSessionLeavesTheReopenedPortToTheNewReade
     ASSERT_TRUE(WaitUntil([&] { return PlatformPortReadCount() > nReads; }, 5000));
     // The user-interface thread serves nothing now: the reader waits in the send of its sentence.
     ASSERT_TRUE(WriteBytes(m, c.first));
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(bounded_waits::Eventually([] { return PlatformSentMessagesWaiting() > 0; }));
 
     // The session stops; the next one opens the port and starts its reader before the old send is served.
     StopInstrumentReaders();

@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "logscreen/logscreen.h"
 #include "processing/gps_formats.h"
+#include "support/bounded_waits.h"
 
 #include <chrono>
 #include <thread>
@@ -78,17 +79,17 @@ protected:
             CreateThread(nullptr, 0, c.proc, nullptr, state == NEVER_RESUMED ? CREATE_SUSPENDED : 0, nullptr);
         ASSERT_NE(hThread, nullptr);
         if (state == NEVER_RESUMED)
-            PlatformPump(30);
+            EXPECT_TRUE(WaitUntil([&] { return PlatformThreadParked(hThread); }, 5000));
         else  // a reader purges its port on entry: the test goes on once it reads
             EXPECT_TRUE(WaitUntil([&] { return PlatformPortReadCount() > nReads; }, 5000));
         if (state == SUSPENDED) {
             SuspendThread(hThread);
-            PlatformPump(30);
+            EXPECT_TRUE(WaitUntil([&] { return PlatformThreadParked(hThread); }, 5000));
         }
         if (state == BLOCKED_IN_SEND) {
             ASSERT_TRUE(WriteBytes(m, c.frame));
             // The user-interface thread does not serve messages now, so the reader waits in its send.
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            EXPECT_TRUE(bounded_waits::Eventually([] { return PlatformSentMessagesWaiting() > 0; }));
         }
         if (state == NEVER_RESUMED) {
             // A thread that never ran cannot see its port close: the stop lets it run to its end.
@@ -143,13 +144,20 @@ TEST_F(StoppingReaders, TiltReaderEndsWhenItsPortIsClosed)
         int nFdsBefore = CountOpenDescriptors();
         ASSERT_EQ(OpenTiltPort(), 1);
         ReceivedMessages().clear();
+        const long nReads = PlatformPortReadCount();
         HANDLE hThread = CreateThread(nullptr, 0, TiltReaderThread, nullptr,
                                       state == NEVER_RESUMED ? CREATE_SUSPENDED : 0, nullptr);
-        PlatformPump(30);
-        if (state == SUSPENDED) SuspendThread(hThread);
+        if (state == NEVER_RESUMED)
+            EXPECT_TRUE(WaitUntil([&] { return PlatformThreadParked(hThread); }, 5000));
+        else
+            EXPECT_TRUE(WaitUntil([&] { return PlatformPortReadCount() > nReads; }, 5000));
+        if (state == SUSPENDED) {
+            SuspendThread(hThread);
+            EXPECT_TRUE(WaitUntil([&] { return PlatformThreadParked(hThread); }, 5000));
+        }
         if (state == BLOCKED_IN_SEND) {
             ASSERT_TRUE(WriteBytes(m, "$PTILT,1*48\r\n"));
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            EXPECT_TRUE(bounded_waits::Eventually([] { return PlatformSentMessagesWaiting() > 0; }));
         }
         if (state == NEVER_RESUMED) {
             hTiltThread = hThread;
@@ -178,13 +186,21 @@ TEST_F(StoppingReaders, GpsReaderEndsWhenItsRunFlagIsClearedAndClosesItsPort)
         int nFdsBefore = CountOpenDescriptors();
         ASSERT_EQ(OpenGpsPort(), 1);
         ReceivedMessages().clear();
+        const long nReads = PlatformPortReadCount();
         ASSERT_EQ(StartGpsNmeaReader(), 1);
-        if (state != NEVER_RESUMED) ResumeThread(hGpsThread);
-        PlatformPump(30);
-        if (state == SUSPENDED) SuspendThread(hGpsThread);
+        if (state != NEVER_RESUMED) {
+            ResumeThread(hGpsThread);
+            EXPECT_TRUE(WaitUntil([&] { return PlatformPortReadCount() > nReads; }, 5000));
+        } else {
+            EXPECT_TRUE(WaitUntil([&] { return PlatformThreadParked(hGpsThread); }, 5000));
+        }
+        if (state == SUSPENDED) {
+            SuspendThread(hGpsThread);
+            EXPECT_TRUE(WaitUntil([&] { return PlatformThreadParked(hGpsThread); }, 5000));
+        }
         if (state == BLOCKED_IN_SEND) {
             ASSERT_TRUE(WriteBytes(m, gga));
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            EXPECT_TRUE(bounded_waits::Eventually([] { return PlatformSentMessagesWaiting() > 0; }));
         }
         StopGpsNmeaReader();
         EXPECT_TRUE(ThreadEnds(hGpsThread));

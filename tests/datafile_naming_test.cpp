@@ -127,6 +127,40 @@ TEST_F(DataFileNamingTest, CancelLeavesEverythingAsItWas)
     EXPECT_EQ(CompleteDataFileOpen(nullptr, -1), DATAFILE_NOT_OPEN);
 }
 
+// A name typed with characters the header's single bytes cannot hold: each such character is one '?' in the name
+// field (and in the line record's tail of a long name), never its low byte; the file keeps the name as typed.
+TEST_F(DataFileNamingTest, CharactersTheHeaderCannotHoldBecomeQuestionMarks)
+{
+    struct Case {
+        const wchar_t *name;
+        const char *onDisk;    // the chosen name as the file system holds it (UTF-8)
+        const char *field;     // the header's name field, 10 bytes
+        const char *tail;      // the line record's tail of a longer name
+    };
+    const Case cases[] = {
+        {L"M\u00fcller", "M\xC3\xBCller", "M\xFCller    ", ""},
+        {L"\u65e5\u672c", "\xE6\x97\xA5\xE6\x9C\xAC", "??        ", ""},
+        {L"\U0001F600x", "\xF0\x9F\x98\x80x", "?x        ", ""},
+        {L"Z\u00fcrich\u65e5\u672c\u0141\u00f8dz-\U0001F600",
+         "Z\xC3\xBCrich\xE6\x97\xA5\xE6\x9C\xAC\xC5\x81\xC3\xB8" "dz-\xF0\x9F\x98\x80", "Z\xFCrich???\xF8", "dz-?"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.onDisk);
+        Build(INSTRUMENT_EM61MK2, 0);
+        PlainLine();
+        PlatformScriptFileChooser(std::wstring(L"C:\\data\\") + c.name + L".T61");
+        ASSERT_EQ(CreateDataFileDialog(nullptr), 0);
+        EXPECT_EQ(CompleteDataFileOpen(nullptr, 0), DATAFILE_NEW);
+        CloseDataFile();
+        std::string bytes = ReadFileBytes(DataPath((std::string(c.onDisk) + ".T61").c_str()));
+        ASSERT_GE(bytes.size(), 18u * 27u);
+        EXPECT_EQ(bytes.substr(27, 11), "H" + std::string(c.field));
+        size_t line = bytes.find("\nL1 ");
+        ASSERT_NE(line, std::string::npos);
+        EXPECT_EQ(bytes.substr(line + 14, 10), (std::string(c.tail) + "          ").substr(0, 10));
+    }
+}
+
 TEST_F(DataFileNamingTest, NameEndsAtTheFirstDot)
 {
     Build(INSTRUMENT_EM61MK2, 0);

@@ -459,12 +459,32 @@ TEST(PlatformText, TextToNumberReadsDecimalOnly) {
     }
 }
 
-TEST(PlatformText, NarrowingKeepsTheLowByteAndWideningIsUnsigned) {
-    char narrow[8];
-    WideToNarrowLowByte(L"A\u00e9\u0141z", narrow, sizeof narrow);
-    EXPECT_EQ(std::string(narrow), std::string("A\xE9\x41z"));
-    WideToNarrowLowByte(L"abcdef", narrow, 4);  // truncated, always ended
-    EXPECT_EQ(std::string(narrow), "abc");
+// Narrowing for files: a character of the single-byte code page (up to U+00FF) is its byte; any other is one '?',
+// a surrogate pair too, never its low byte and never split.
+TEST(PlatformText, NarrowingKeepsSingleBytesAndMarksOthersWithAQuestionMark) {
+    const wchar_t pair[] = {L'a', (wchar_t)0xD83D, (wchar_t)0xDE00, L'b', (wchar_t)0xDC00, 0};
+    struct Case { const wchar_t *wide; size_t room; const char *narrow; };
+    const Case cases[] = {
+        {L"M\u00fcller", 16, "M\xFCller"},                  // Latin-1 stays its bytes
+        {L"\u00a0\u00ff\u0080~", 16, "\xA0\xFF\x80~"},
+        {L"\u65e5\u672c", 16, "??"},                        // not "\xE5,"
+        {L"A\u00e9\u0141z", 16, "A\xE9?z"},                 // not "A\xE9Az"
+        {L"\U0001F600 ok", 16, "? ok"},                      // not ended by the low byte 0x00
+        {L"\u20ac5", 16, "?5"},
+        {pair, 16, "a?b?"},                                   // a pair is one character, a lone half one too
+        {L"x\u65e5\U0001F600yz", 4, "x??"},                 // truncated, always ended
+        {L"abcdef", 4, "abc"},
+        {L"", 4, ""},
+    };
+    for (const Case &c : cases) {
+        char narrow[16];
+        memset(narrow, 'X', sizeof narrow);
+        WideToNarrowLowByte(c.wide, narrow, c.room);
+        EXPECT_EQ(std::string(narrow), std::string(c.narrow)) << "case \"" << c.narrow << '"';
+    }
+}
+
+TEST(PlatformText, WideningIsUnsigned) {
     wchar_t wide[8];
     NarrowToWideUnsigned("a\xE9\xFF", wide, 8);
     EXPECT_EQ(wide[0], L'a');

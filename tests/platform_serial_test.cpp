@@ -328,13 +328,14 @@ TEST_F(PlatformSerial, CloseEndsABlockedRead) {
     SetTimeouts(h, 0, 0, 0);  // wait for ever
     std::atomic<int> result{-1};
     std::atomic<DWORD> error{0};
+    const long readsBefore = PlatformPortReadCount();
     std::thread reader([&] {
         char c;
         DWORD n;
         result = ReadFile(h, &c, 1, &n, nullptr);
         error = GetLastError();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    EXPECT_TRUE(Eventually([&] { return PlatformPortReadCount() > readsBefore; }));  // the read has begun
     EXPECT_EQ(result.load(), -1);
     auto t0 = Clock::now();
     EXPECT_TRUE(CloseHandle(h));
@@ -396,24 +397,28 @@ TEST_F(PlatformSerial, SuspendedReaderParksBeforeItsReadAndCloseEndsIt) {
     SetTimeouts(r.port, 0, 10, 10);
     HANDLE t = CreateThread(nullptr, 0, ReadUntilFailure, &r, CREATE_SUSPENDED, nullptr);
     WriteMaster(m, "abc");
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    ASSERT_TRUE(Eventually([&] { return PlatformThreadParked(t); }));
     EXPECT_EQ(r.reads.load(), 0);  // created suspended: not one read yet
     ResumeThread(t);
     ASSERT_TRUE(Eventually([&] { return r.bytes.load() == 3; }));
     SuspendThread(t);
-    ASSERT_TRUE(SettlesDown(r.reads));  // parked at the gate before its next read
+    ASSERT_TRUE(Eventually([&] { return PlatformThreadParked(t); }));  // at the gate before its next read
     long parkedReads = r.reads.load();
+    long parkedBytes = r.bytes.load();
+    EXPECT_EQ(parkedBytes, 3);
     WriteMaster(m, "def");
+    // However long it waits, a parked reader reads nothing.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(PlatformThreadParked(t));
     EXPECT_EQ(r.reads.load(), parkedReads);
-    EXPECT_EQ(r.bytes.load(), 3);
+    EXPECT_EQ(r.bytes.load(), parkedBytes);
     // Bytes that came while the reader was parked are dropped by the purge before resuming.
     PurgeComm(r.port, PURGE_TXCLEAR | PURGE_RXCLEAR);
     ResumeThread(t);
     ASSERT_TRUE(Eventually([&] { return r.reads.load() > parkedReads + 2; }));
     EXPECT_EQ(r.bytes.load(), 3);
     SuspendThread(t);
-    ASSERT_TRUE(SettlesDown(r.reads));
+    ASSERT_TRUE(Eventually([&] { return PlatformThreadParked(t); }));
     EXPECT_TRUE(CloseHandle(r.port));  // the parked reader wakes and its read fails
     EXPECT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
     CloseHandle(t);

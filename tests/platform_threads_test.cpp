@@ -105,9 +105,10 @@ TEST(PlatformThreads, SuspendedThreadParksInSleepAndResumes) {
     HANDLE t = CreateThread(nullptr, 0, LoopWithSleeps, &l, 0, nullptr);
     ASSERT_TRUE(Eventually([&] { return l.passes.load() > 3; }));
     EXPECT_EQ(SuspendThread(t), 0u);
-    ASSERT_TRUE(SettlesDown(l.passes));
+    ASSERT_TRUE(Eventually([&] { return PlatformThreadParked(t); }));
     long parked = l.passes.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_TRUE(PlatformThreadParked(t));
     EXPECT_EQ(l.passes.load(), parked);
     EXPECT_EQ(ResumeThread(t), 1u);
     EXPECT_TRUE(Eventually([&] { return l.passes.load() > parked + 3; }));
@@ -136,8 +137,10 @@ TEST(PlatformThreads, SleepOutsideProgramThreadsJustSleeps) {
 }
 
 std::atomic<int> gWaitResult{-1};
+std::atomic<bool> gWaitBegun{false};
 HANDLE gNeverSet = nullptr;
 DWORD WaitForeverOnEvent(void *) {
+    gWaitBegun = true;
     gWaitResult = (int)WaitForSingleObject(gNeverSet, INFINITE);
     return 0;
 }
@@ -155,8 +158,10 @@ TEST(PlatformThreads, CancelAllThreadsReleasesEveryThread) {
     // Blocked in an endless wait on an event.
     gNeverSet = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     gWaitResult = -1;
+    gWaitBegun = false;
     HANDLE waiter = CreateThread(nullptr, 0, WaitForeverOnEvent, nullptr, 0, nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Its code runs (a wait begun, or about to begin: either way the cancel fails it).
+    ASSERT_TRUE(Eventually([] { return gWaitBegun.load(); }));
 
     auto t0 = Clock::now();
     CancelAllThreads();

@@ -296,6 +296,23 @@ TEST_F(SettingsRootTest, AccentedFolderSurvivesReload)
     EXPECT_STREQ(szDataFolder, L"C:\\D\u00F6rfer\\\u00FF");
 }
 
+// A folder named with characters the file's single bytes cannot hold is saved with one '?' for each of them.
+TEST_F(SettingsRootTest, CharactersTheFileCannotHoldAreSavedAsQuestionMarks)
+{
+    struct Case { const wchar_t *folder; const char *line; };
+    const Case cases[] = {
+        {L"C:\\M\u00fcller\\", "C:\\M\xFCller\\"},
+        {L"C:\\\u65e5\u672c\\", "C:\\??\\"},
+        {L"C:\\\U0001F600x\\", "C:\\?x\\"},
+    };
+    for (const Case &c : cases) {
+        StartBuild(INSTRUMENT_EM61MK2, 1);
+        wcscpy(szDataFolder, c.folder);
+        LoadSaveSettingsFile(1);
+        EXPECT_EQ(SplitLines(ReadBytes(SettingsPath()))[1], c.line);
+    }
+}
+
 TEST_F(SettingsRootTest, ColorsAreStoredAsDecimalBgr)
 {
     StartBuild(INSTRUMENT_EM61MK2, 1);

@@ -91,10 +91,20 @@ long TextToLong(const wchar_t *text) { return TextToLong(NarrowForParsing(text).
 
 void WideToNarrowLowByte(const wchar_t *src, char *dst, size_t dstSize) {
     if (!dst || dstSize == 0) return;
-    size_t i = 0;
+    size_t n = 0;
     if (src)
-        for (; src[i] && i + 1 < dstSize; ++i) dst[i] = (char)(unsigned char)((unsigned)src[i] & 0xFF);
-    dst[i] = '\0';
+        for (; *src && n + 1 < dstSize; ++src) {
+            const unsigned c = (unsigned)*src;
+            if (c <= 0xFF) {
+                dst[n++] = (char)(unsigned char)c;
+                continue;
+            }
+            // Beyond the code page: one '?' per character, as the system's own conversion does. The two halves of
+            // a surrogate pair are one character.
+            dst[n++] = '?';
+            if (c >= 0xD800 && c <= 0xDBFF && (unsigned)src[1] >= 0xDC00 && (unsigned)src[1] <= 0xDFFF) ++src;
+        }
+    dst[n] = '\0';
 }
 
 void NarrowToWideUnsigned(const char *src, wchar_t *dst, size_t dstSize) {

@@ -16,6 +16,7 @@ struct ThreadObject : KernelObject {
     // Gate state, changed under gGateLock.
     std::atomic<bool> suspended{false};
     std::atomic<bool> cancelled{false};
+    bool waitingAtGate = false;  // blocked at the gate (its start or a later one)
     std::atomic<DWORD> exitCode{STILL_ACTIVE};
     // End of the thread, under `endLock`.
     std::mutex endLock;
@@ -70,7 +71,9 @@ void ThreadMain(ThreadObject *t) {
     bool run;
     {
         std::unique_lock<std::mutex> g(GateLock());
+        t->waitingAtGate = true;
         GateChanged().wait(g, [t] { return !t->suspended.load() || t->cancelled.load(); });
+        t->waitingAtGate = false;
         run = !t->cancelled.load();
     }
     DWORD code = 0;  // a thread cancelled before it ever ran runs none of its code
@@ -110,9 +113,11 @@ bool WaitAtThreadGate(const std::atomic<bool> *abortFlag) {
     if (!t) return !(abortFlag && abortFlag->load());
     {
         std::unique_lock<std::mutex> g(GateLock());
+        t->waitingAtGate = true;
         GateChanged().wait(g, [t, abortFlag] {
             return !t->suspended.load() || t->cancelled.load() || (abortFlag && abortFlag->load());
         });
+        t->waitingAtGate = false;
     }
     if (ThreadCancelPoint()) return false;
     return !(abortFlag && abortFlag->load());
@@ -179,6 +184,14 @@ DWORD ResumeThread(HANDLE h) {
     }
     GateChanged().notify_all();
     return previous;
+}
+
+bool PlatformThreadParked(HANDLE h) {
+    KernelRef ref(h, KernelKind::Thread);
+    if (!ref) return false;
+    ThreadObject *t = ref.as<ThreadObject>();
+    std::lock_guard<std::mutex> g(GateLock());
+    return t->suspended.load() && t->waitingAtGate;
 }
 
 BOOL GetExitCodeThread(HANDLE h, DWORD *code) {

@@ -193,6 +193,14 @@ LRESULT RunOnUiThreadAndWait(std::function<LRESULT()> fn)
     return call->result;
 }
 
+int PlatformSentMessagesWaiting()
+{
+    std::lock_guard<std::mutex> g(sentLock);
+    int n = 0;
+    for (const std::shared_ptr<SentCall> &call : sentQueue) n += !call->abandoned;
+    return n;
+}
+
 void RunOnUiThread(std::function<void()> fn)
 {
     if (IsUserInterfaceThread()) {

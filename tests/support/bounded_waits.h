@@ -23,15 +23,4 @@ template <class Pred> bool Eventually(Pred pred, int ms = 5000) {
     return pred();
 }
 
-// Waits (bounded) until a counter has stopped moving: the thread reached its gate.
-inline bool SettlesDown(const std::atomic<long> &counter) {
-    auto end = Clock::now() + std::chrono::milliseconds(5000);
-    while (Clock::now() < end) {
-        long before = counter.load();
-        std::this_thread::sleep_for(std::chrono::milliseconds(80));
-        if (counter.load() == before) return true;
-    }
-    return false;
-}
-
 }  // namespace bounded_waits
