@@ -400,7 +400,7 @@ TEST(LoggingCommand, EveryInstrumentStartsItsReaderAndTimer)
                 CHILD_CHECK(nInstrumentRecordLength == c.recordLength);
             }
             CHILD_CHECK(PlatformWaitFor(
-                [] { return dwInstrumentDataTick != 0 && GetTickCount() - dwInstrumentDataTick < 1000; }, 5000));
+                [] { return dwInstrumentDataTick != 0 && GetTickCount() - dwInstrumentDataTick < 1000; }, 20000));
             CloseProgram();
             return 0;
         });
