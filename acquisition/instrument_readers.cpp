@@ -7,7 +7,9 @@
 #include "core/settings.h"
 #include "logscreen/logscreen.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 std::atomic<int> nInstrumentRecordLength{12};
 std::atomic<int> nFrameCount{0};
@@ -49,10 +51,38 @@ int InstrumentPortInUse()
     return hInstrumentPort != INVALID_HANDLE_VALUE || bInstrumentPortLost == 1;
 }
 
+std::atomic<int> nInstrumentReadersHeld{0};
+static std::atomic<int> nReaderHoldPoints{0};
+static std::mutex gReaderHoldLock;
+static std::condition_variable gReaderHoldChanged;
+
+void HoldInstrumentReaders(int nPoint, bool bHold)
+{
+    {
+        std::lock_guard<std::mutex> g(gReaderHoldLock);
+        if (bHold)
+            nReaderHoldPoints |= nPoint;
+        else
+            nReaderHoldPoints &= ~nPoint;
+    }
+    gReaderHoldChanged.notify_all();
+}
+
+// A reader at a hold point stays there while the test holds that point.
+static void WaitAtReaderHoldPoint(int nPoint)
+{
+    if (!(nReaderHoldPoints.load(std::memory_order_relaxed) & nPoint)) return;
+    std::unique_lock<std::mutex> g(gReaderHoldLock);
+    ++nInstrumentReadersHeld;
+    gReaderHoldChanged.wait(g, [nPoint] { return !(nReaderHoldPoints.load() & nPoint); });
+    --nInstrumentReadersHeld;
+}
+
 // One byte from the instrument port: 1 read, 0 none (time-out, or the port is being found again), -1 the port is
 // closed.
 static int ReadInstrumentByte(unsigned char *pb)
 {
+    WaitAtReaderHoldPoint(READER_HOLD_AT_READ);
     if (ReaderGenerationEnded()) return -1;
     HANDLE hPort = hInstrumentPort;
     if (hPort == INVALID_HANDLE_VALUE) {
@@ -158,6 +188,7 @@ static void CopyInstrumentRecord(const void *pFrame, int nLength)
 static void ReArmInstrument()
 {
     SendInstrumentReArm('H', 'X');
+    WaitAtReaderHoldPoint(READER_HOLD_IN_REARM);
     Sleep(1000);
 }
 
