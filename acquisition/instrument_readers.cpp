@@ -21,6 +21,7 @@ std::atomic<int> bInstrumentConnBreak{0}, bInstrumentIdle{1}, bConnLostNoticeSho
 std::atomic<int> bInstrumentPortLost{0};
 std::atomic<DWORD> dwInstrumentByteTick{0};
 std::atomic<int> nInstrumentScreenWaits{0};
+std::atomic<int> nInstrumentReArmWaits{0};
 std::atomic<HANDLE> hTriggerEvent{nullptr};
 std::atomic<DWORD> dwTriggerWaitMs{55};
 HANDLE hInstrumentThread = INVALID_HANDLE_VALUE, hInstrumentThread2 = INVALID_HANDLE_VALUE;
@@ -184,9 +185,23 @@ static void CopyInstrumentRecord(const void *pFrame, int nLength)
     szInstrumentRecord[nLength] = 0;
 }
 
+// A reader re-arming the instrument waits for its answer and for its frames to start again: the link watch neither
+// begins nor ends a break meanwhile, and the silence starts again when the reader returns to the port.
+struct ReArmWait {
+    ReArmWait() { ++nInstrumentReArmWaits; }
+    ~ReArmWait()
+    {
+        dwInstrumentByteTick = GetTickCount();
+        --nInstrumentReArmWaits;
+    }
+    ReArmWait(const ReArmWait &) = delete;
+    ReArmWait &operator=(const ReArmWait &) = delete;
+};
+
 // Re-arm request of the link watch: the EM61 answers "H", "X" again after a lost link.
 static void ReArmInstrument()
 {
+    ReArmWait wait;
     SendInstrumentReArm('H', 'X');
     WaitAtReaderHoldPoint(READER_HOLD_IN_REARM);
     Sleep(1000);
