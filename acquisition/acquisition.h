@@ -81,7 +81,7 @@ extern std::atomic<int> bInstrumentPortLost;
 // What the link watch measures an instrument's silence by: the tick of the last byte the instrument port delivered
 // (stamped by the reader, also when it starts listening and when it returns to the port from the logging screen or
 // from a re-arm), the number of readers now waiting for the logging screen to take a reading (time that is no
-// silence), and the number of readers now re-arming the instrument (time in which a break neither begins nor ends).
+// silence), and the number of readers now re-arming the instrument (time in which no break begins).
 extern std::atomic<DWORD> dwInstrumentByteTick;
 extern std::atomic<int> nInstrumentScreenWaits;
 extern std::atomic<int> nInstrumentReArmWaits;

@@ -185,8 +185,8 @@ static void CopyInstrumentRecord(const void *pFrame, int nLength)
     szInstrumentRecord[nLength] = 0;
 }
 
-// A reader re-arming the instrument waits for its answer and for its frames to start again: the link watch neither
-// begins nor ends a break meanwhile, and the silence starts again when the reader returns to the port.
+// A reader re-arming the instrument waits for its answer and for its frames to start again: the link watch begins
+// no break meanwhile, and the silence starts again when the reader returns to the port.
 struct ReArmWait {
     ReArmWait() { ++nInstrumentReArmWaits; }
     ~ReArmWait()

@@ -240,8 +240,8 @@ void ClearLostConnectionNotice()
 LRESULT OnScreenLogTimer(HWND hwnd, UINT, WPARAM, LPARAM)
 {
     const bool bLost = FindLostPort() != 0;
-    // A tick during a re-arm begins no break (no notice, ring or record) and ends none; a break already on goes on
-    // as before (its notice, and its record in a recording run that started meanwhile).
+    // A tick during a re-arm begins no break (no notice, ring or record); a break already on goes on as at any
+    // silent tick (its notice, and its record in a recording run started meanwhile).
     if (!bLost && !bBreakAnnounced && WaitingForReArm()) return 1;
     const bool bSilent = bLost || InstrumentSilentSince(dwInstrumentDataTick, dwInstrumentTimeoutMs);
     switch (nInstrumentType) {
