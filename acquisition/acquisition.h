@@ -79,10 +79,18 @@ extern std::atomic<int> bInstrumentConnBreak, bInstrumentIdle, bConnLostNoticeSh
 // instead of ending. StopInstrumentReaders clears it.
 extern std::atomic<int> bInstrumentPortLost;
 // What the link watch measures an instrument's silence by: the tick of the last byte the instrument port delivered
-// (stamped by the reader, also when it starts listening and when it returns to the port from the logging screen),
-// and the number of readers now waiting for the logging screen to take a reading (time that is no silence).
+// (stamped by the reader, also when it starts listening and when it returns to the port from the logging screen or
+// from a re-arm), the number of readers now waiting for the logging screen to take a reading (time that is no
+// silence), and the number of readers now re-arming the instrument (time in which no break begins).
 extern std::atomic<DWORD> dwInstrumentByteTick;
 extern std::atomic<int> nInstrumentScreenWaits;
+extern std::atomic<int> nInstrumentReArmWaits;
+// Test hook: while on, every instrument reader stops at the given point (before its next read of the port, or in
+// the wait of a re-arm once its command is answered), as a thread the system does not schedule would;
+// nInstrumentReadersHeld counts the readers stopped. Off in the field: a reader only looks at an atomic.
+enum ReaderHoldPoint { READER_HOLD_AT_READ = 1, READER_HOLD_IN_REARM = 2 };
+void HoldInstrumentReaders(int nPoint, bool bHold);
+extern std::atomic<int> nInstrumentReadersHeld;
 // 1 while the instrument readers go on: the port is open, or being found again.
 int InstrumentPortInUse();
 extern std::atomic<HANDLE> hTriggerEvent;

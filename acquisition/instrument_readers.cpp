@@ -7,7 +7,9 @@
 #include "core/settings.h"
 #include "logscreen/logscreen.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 std::atomic<int> nInstrumentRecordLength{12};
 std::atomic<int> nFrameCount{0};
@@ -19,6 +21,7 @@ std::atomic<int> bInstrumentConnBreak{0}, bInstrumentIdle{1}, bConnLostNoticeSho
 std::atomic<int> bInstrumentPortLost{0};
 std::atomic<DWORD> dwInstrumentByteTick{0};
 std::atomic<int> nInstrumentScreenWaits{0};
+std::atomic<int> nInstrumentReArmWaits{0};
 std::atomic<HANDLE> hTriggerEvent{nullptr};
 std::atomic<DWORD> dwTriggerWaitMs{55};
 HANDLE hInstrumentThread = INVALID_HANDLE_VALUE, hInstrumentThread2 = INVALID_HANDLE_VALUE;
@@ -49,10 +52,38 @@ int InstrumentPortInUse()
     return hInstrumentPort != INVALID_HANDLE_VALUE || bInstrumentPortLost == 1;
 }
 
+std::atomic<int> nInstrumentReadersHeld{0};
+static std::atomic<int> nReaderHoldPoints{0};
+static std::mutex gReaderHoldLock;
+static std::condition_variable gReaderHoldChanged;
+
+void HoldInstrumentReaders(int nPoint, bool bHold)
+{
+    {
+        std::lock_guard<std::mutex> g(gReaderHoldLock);
+        if (bHold)
+            nReaderHoldPoints |= nPoint;
+        else
+            nReaderHoldPoints &= ~nPoint;
+    }
+    gReaderHoldChanged.notify_all();
+}
+
+// A reader at a hold point stays there while the test holds that point.
+static void WaitAtReaderHoldPoint(int nPoint)
+{
+    if (!(nReaderHoldPoints.load(std::memory_order_relaxed) & nPoint)) return;
+    std::unique_lock<std::mutex> g(gReaderHoldLock);
+    ++nInstrumentReadersHeld;
+    gReaderHoldChanged.wait(g, [nPoint] { return !(nReaderHoldPoints.load() & nPoint); });
+    --nInstrumentReadersHeld;
+}
+
 // One byte from the instrument port: 1 read, 0 none (time-out, or the port is being found again), -1 the port is
 // closed.
 static int ReadInstrumentByte(unsigned char *pb)
 {
+    WaitAtReaderHoldPoint(READER_HOLD_AT_READ);
     if (ReaderGenerationEnded()) return -1;
     HANDLE hPort = hInstrumentPort;
     if (hPort == INVALID_HANDLE_VALUE) {
@@ -154,10 +185,25 @@ static void CopyInstrumentRecord(const void *pFrame, int nLength)
     szInstrumentRecord[nLength] = 0;
 }
 
+// A reader re-arming the instrument waits for its answer and for its frames to start again: the link watch begins
+// no break meanwhile, and the silence starts again when the reader returns to the port.
+struct ReArmWait {
+    ReArmWait() { ++nInstrumentReArmWaits; }
+    ~ReArmWait()
+    {
+        dwInstrumentByteTick = GetTickCount();
+        --nInstrumentReArmWaits;
+    }
+    ReArmWait(const ReArmWait &) = delete;
+    ReArmWait &operator=(const ReArmWait &) = delete;
+};
+
 // Re-arm request of the link watch: the EM61 answers "H", "X" again after a lost link.
 static void ReArmInstrument()
 {
+    ReArmWait wait;
     SendInstrumentReArm('H', 'X');
+    WaitAtReaderHoldPoint(READER_HOLD_IN_REARM);
     Sleep(1000);
 }
 

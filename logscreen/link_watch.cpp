@@ -31,13 +31,32 @@ bool SilentSince(DWORD dwTick, DWORD dwTimeoutMs)
     return (int32_t)(GetTickCount() - dwTick) > nTimeout;
 }
 
+// The instrument port holds bytes its reader has not taken yet: the instrument spoke, whether or not the reader
+// was given the time to read them.
+bool PortHoldsUnreadBytes()
+{
+    HANDLE hPort = hInstrumentPort;
+    DWORD dwErrors = 0;
+    COMSTAT stat{};
+    return IsOpen(hPort) && ClearCommError(hPort, &dwErrors, &stat) && stat.cbInQue > 0;
+}
+
 // The instrument is silent when its port delivered no byte, and no reader handed over data, for longer than the
-// time-out. A reader waiting for this thread to take its reading is not listening to the port: a screen busy with
-// a redraw or a map rebuild is no silence of the instrument.
+// time-out, and nothing waits unread in the port. A reader waiting for this thread to take its reading is not
+// listening to the port: a screen busy with a redraw or a map rebuild is no silence of the instrument; nor is a
+// reader the machine left unscheduled while the instrument went on sending.
 bool InstrumentSilentSince(DWORD dwTick, DWORD dwTimeoutMs)
 {
     if (nInstrumentScreenWaits > 0) return false;
-    return SilentSince(dwTick, dwTimeoutMs) && SilentSince(dwInstrumentByteTick, dwTimeoutMs);
+    if (!SilentSince(dwTick, dwTimeoutMs) || !SilentSince(dwInstrumentByteTick, dwTimeoutMs)) return false;
+    return !PortHoldsUnreadBytes();
+}
+
+// A reader is re-arming the instrument and nothing waits in the port yet: the instrument has not started again,
+// but the wait for it begins no silence either.
+bool WaitingForReArm()
+{
+    return nInstrumentReArmWaits > 0 && !PortHoldsUnreadBytes();
 }
 
 // The disconnection alarm; an alarm is never skipped for another sound that is playing.
@@ -263,6 +282,9 @@ LRESULT OnScreenLogTimer(HWND hwnd, UINT, WPARAM, LPARAM)
         return 1;
     }
     const bool bLost = FindLostPort() != 0;
+    // A tick during a re-arm begins no break (no notice, ring or record); a break already on goes on as at any
+    // silent tick (its notice, and its record in a recording run started meanwhile).
+    if (!bLost && !bBreakAnnounced && WaitingForReArm()) return 1;
     const bool bSilent = bLost || InstrumentSilentSince(dwInstrumentDataTick, dwInstrumentTimeoutMs);
     switch (nInstrumentType) {
     case INSTRUMENT_EM61MK2:

@@ -4,7 +4,8 @@
 // readings resume), and the EM34-3 in the manual mode offers its battery-save reconnection. A break begun in stand-by,
 // or one lasting across a pause, is recorded once in each recording run. A numbers panel drawn afresh while the
 // link is lost shows the notice again. A screen held busy while the EM61-MK2 streams is no
-// silence: no break, no frame lost.
+// silence: no break, no frame lost. A reader the system does not schedule for a while (held at its read of the
+// port, or in the wait of its re-arm) while the instrument streams is no silence either, for every build's watch.
 //
 // After the link returns, every instrument's readings are handled and drawn again: the reading count grows and the
 // numbers panel draws values, with no red of the notice left anywhere in it.
@@ -502,6 +503,187 @@ TEST(LinkWatchBusyScreen, ScreenHeldWhileTheEm61Mk2StreamsIsNoBreakAndLosesNoFra
     EXPECT_EQ(run.readings, kFrames) << "frames lost or doubled";
     EXPECT_EQ(run.breaksWithin, 0) << "a break (and its re-arm) while the screen was busy";
 }
+
+// A build and its instrument, for the watch of each.
+struct Build {
+    const char *name;
+    int type;
+    const char *device;  // the emulator's device spec of COM4
+    int jix;
+};
+void PrintTo(const Build &b, std::ostream *os) { *os << b.name; }
+
+// The watch's time-outs during a hold, and outside it, where the test's own stops of the instrument are no break.
+constexpr DWORD kWatchTimeoutMs = 1000;
+constexpr DWORD kStillTimeoutMs = 60000;
+
+void SetWatchTimeouts(DWORD dwMs)
+{
+    dwInstrumentTimeoutMs = dwMs;
+    dwEm384TimeoutMs = (int)dwMs;
+}
+
+// What the operator would notice while a reader is held: the lost-link notice (up, or drawn), the rings asked for,
+// and the break records of the data file written since *pnBreaksBefore was counted.
+struct WatchSeen {
+    long long nBreaksBefore = 0;
+    int nRingsBefore = 0;
+    void Start(const std::string &root, const std::string &stem)
+    {
+        nBreaksBefore = (long long)CountOf(ReadDataFile(root, stem), "X1CONN BRK 1");
+        nRingsBefore = SoundCount(L"SOUND_RING");
+        PlatformClearDrawnTexts();
+    }
+    void Save(Facts *facts) const
+    {
+        facts->Set("notice", bConnLostNoticeShown == 1 || DrewText(hwndNumbers, L"Lost"));
+        facts->Set("rings", SoundCount(L"SOUND_RING") - nRingsBefore);
+        facts->Set("breaksBefore", nBreaksBefore);
+    }
+};
+
+// Three of the watch's time-outs from now, then one tick of the watch (however its timer was scheduled meanwhile).
+void WatchThreeTimeouts()
+{
+    const DWORD dwStart = GetTickCount();
+    CHILD_CHECK(PlatformWaitFor([dwStart] { return GetTickCount() - dwStart > 3 * kWatchTimeoutMs; }, 60000));
+    SendMessage(hwndLog, WM_TIMER, 1, 0);
+}
+
+void ExpectNothingNoticed(const Facts &facts, const std::string &bytes)
+{
+    EXPECT_EQ(facts.Get("notice"), 0) << "the lost-link notice";
+    EXPECT_EQ(facts.Get("rings"), 0);
+    EXPECT_EQ((long long)CountOf(bytes, "X1CONN BRK 1") - facts.Get("breaksBefore"), 0) << "break records";
+}
+
+// Recording to <stem>, every frame a reading, readings flowing and no notice up; outside the holds the watch waits a
+// minute.
+void RecordEveryFrame(const std::wstring &stem)
+{
+    UseEmulatorPorts(false);
+    bDisconnectAlarm = 1;
+    nSurveyMode = 0;
+    dSampleInterval = 0.01;
+    nRateChoice = 0;
+    SetReadingRateFactors();
+    StartRecording(stem);
+    SetWatchTimeouts(kStillTimeoutMs);
+    CHILD_CHECK(PlatformWaitFor([] { return nTotalReadingCount >= 2 && bConnLostNoticeShown == 0; }, 10000));
+}
+
+class LinkWatchHeldReader : public ::testing::TestWithParam<Build> {};
+
+// The reader held before its read of the port for three time-outs while the instrument streams into the port (as a
+// loaded machine leaves a thread unscheduled): no notice, no ring, no break record; after the hold every frame that
+// waited in the port is read and gives its reading (none purged by a re-arm).
+TEST_P(LinkWatchHeldReader, ReaderHeldWhileTheInstrumentStreamsIsNoSilenceAndLosesNoFrame)
+{
+    const Build b = GetParam();
+    std::string root = emu::MakeTempRoot(std::string("link_held_reader_") + b.name);
+    emu::Emulator dev(root, {std::string("COM4=") + b.device});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ChildResult r = RunProgramInChild(StartBuildIn(root, b.type, b.jix), [&dev, &root]() {
+        RecordEveryFrame(L"held");
+        // The frames are counted from a still instrument whose every frame has been handled.
+        CHILD_CHECK(dev.ok("COM4 frames 0"));
+        CHILD_CHECK(InstrumentSilentAndHandled(20000));
+        const long nSentBefore = dev.count("COM4");
+        const int nReadingsBefore = nTotalReadingCount;
+        HoldInstrumentReaders(READER_HOLD_AT_READ, true);
+        CHILD_CHECK(PlatformWaitFor([] { return nInstrumentReadersHeld > 0; }, 5000));
+        CHILD_CHECK(dev.ok("COM4 resume"));
+        CHILD_CHECK(PlatformWaitFor([] { return InstrumentPortUnread() > 0; }, 5000));
+        WatchSeen seen;
+        seen.Start(root, "held");
+        SetWatchTimeouts(kWatchTimeoutMs);
+        WatchThreeTimeouts();
+        Facts facts;
+        seen.Save(&facts);
+        facts.Set("unreadAfterHold", InstrumentPortUnread());
+        SetWatchTimeouts(kStillTimeoutMs);
+        CHILD_CHECK(dev.ok("COM4 frames 0"));
+        const long nSent = dev.count("COM4") - nSentBefore;
+        HoldInstrumentReaders(READER_HOLD_AT_READ, false);
+        CHILD_CHECK(InstrumentSilentAndHandled(20000));
+        facts.Set("framesSent", nSent);
+        facts.Set("readings", nTotalReadingCount - nReadingsBefore);
+        facts.Set("framesPerReading", nFramesPerReading);
+        CHILD_CHECK(dev.ok("COM4 resume"));
+        return StopSavingFacts(facts, root);
+    }, 120);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.exitCode, 0);
+    Facts facts = Facts::Load(FactsPath(root));
+    const std::string bytes = ReadDataFile(root, "held");
+    ASSERT_FALSE(bytes.empty());
+    ExpectNothingNoticed(facts, bytes);
+    EXPECT_GT(facts.Get("unreadAfterHold"), 0) << "the instrument streamed into the port during the hold";
+    ASSERT_EQ(facts.Get("framesPerReading"), 1);
+    // A re-arm after a false break would have purged the port.
+    EXPECT_EQ(facts.Get("readings"), facts.Get("framesSent")) << "frames lost or doubled";
+}
+
+// The nine builds, each with its instrument.
+INSTANTIATE_TEST_SUITE_P(
+    Builds, LinkWatchHeldReader,
+    ::testing::Values(Build{"jix601", INSTRUMENT_GRAD601, "grad601:static", 1},
+                      Build{"zanth31", INSTRUMENT_EM31MK2, "em31mk2:static", 0},
+                      Build{"jix38", INSTRUMENT_EM38, "em38:static", 1},
+                      Build{"zanth34", INSTRUMENT_EM34, "em34:static", 0},
+                      Build{"jix38mk2", INSTRUMENT_EM38MK2, "em38mk2:static", 1},
+                      Build{"zanth384", INSTRUMENT_EM384, "em384:static", 0},
+                      Build{"zanthcs21", INSTRUMENT_CS21, "cs21:static", 0},
+                      Build{"jix61lx2", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV", 1},
+                      Build{"zanth61mk2", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV", 0}),
+    [](const ::testing::TestParamInfo<Build> &info) { return std::string(info.param.name); });
+
+class LinkWatchReArmWait : public ::testing::TestWithParam<Build> {};
+
+// An EM61 re-armed (as the watch asks after a port found again) waits for the instrument to start its frames again:
+// the reader held in that wait for three time-outs, the command answered and no frame sent yet, is no silence: no
+// notice, no ring, no break record; the readings come back after it.
+TEST_P(LinkWatchReArmWait, ReaderInItsReArmWaitIsNoSilence)
+{
+    const Build b = GetParam();
+    std::string root = emu::MakeTempRoot(std::string("link_rearm_wait_") + b.name);
+    emu::Emulator dev(root, {std::string("COM4=") + b.device});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ChildResult r = RunProgramInChild(StartBuildIn(root, b.type, b.jix), [&dev, &root]() {
+        RecordEveryFrame(L"rearm");
+        HoldInstrumentReaders(READER_HOLD_IN_REARM, true);
+        // The instrument answers the command but sends no frame until told.
+        CHILD_CHECK(dev.ok("COM4 frames 0"));
+        CHILD_CHECK(InstrumentSilentAndHandled(20000));
+        dev.received("COM4");
+        bInstrumentConnBreak = 1;
+        CHILD_CHECK(PlatformWaitFor([] { return nInstrumentReadersHeld > 0; }, 15000));
+        CHILD_CHECK(dev.received("COM4").find("HX") != std::string::npos);
+        WatchSeen seen;
+        seen.Start(root, "rearm");
+        SetWatchTimeouts(kWatchTimeoutMs);
+        WatchThreeTimeouts();
+        Facts facts;
+        seen.Save(&facts);
+        CHILD_CHECK(dev.ok("COM4 resume"));
+        HoldInstrumentReaders(READER_HOLD_IN_REARM, false);
+        const int nReadings = nTotalReadingCount;
+        CHILD_CHECK(PlatformWaitFor([nReadings] { return nTotalReadingCount >= nReadings + 3; }, 10000));
+        return StopSavingFacts(facts, root);
+    }, 120);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.exitCode, 0);
+    Facts facts = Facts::Load(FactsPath(root));
+    const std::string bytes = ReadDataFile(root, "rearm");
+    ASSERT_FALSE(bytes.empty());
+    ExpectNothingNoticed(facts, bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Em61, LinkWatchReArmWait,
+    ::testing::Values(Build{"jix61lx2", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV", 1},
+                      Build{"zanth61mk2", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV", 0}),
+    [](const ::testing::TestParamInfo<Build> &info) { return std::string(info.param.name); });
 
 }  // namespace
 

@@ -80,12 +80,15 @@ void UseColourMapOfChannel1()
 
 bool IsOpenHandle(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
 
-static bool InstrumentPortEmpty()
+long InstrumentPortUnread()
 {
     DWORD dwErrors = 0;
     COMSTAT stat{};
-    return IsOpenHandle(hInstrumentPort) && ClearCommError(hInstrumentPort, &dwErrors, &stat) && stat.cbInQue == 0;
+    if (!IsOpenHandle(hInstrumentPort) || !ClearCommError(hInstrumentPort, &dwErrors, &stat)) return -1;
+    return (long)stat.cbInQue;
 }
+
+static bool InstrumentPortEmpty() { return InstrumentPortUnread() == 0; }
 
 bool InstrumentPortDrained(int ms) { return PlatformWaitFor(InstrumentPortEmpty, ms); }
 

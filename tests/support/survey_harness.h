@@ -43,6 +43,9 @@ bool FileButtonEnabled(int ms);
 bool StartLoggingTo(const std::wstring &file, int msNormal = 15000);
 // Frames reach the reading handler again (the reader stamps adwFrameTick[0] with each one it hands over).
 bool FramesArrive(int ms);
+// Bytes the instrument sent that wait unread in its port (the platform's buffer included); -1 when the port is not
+// open or cannot be asked.
+long InstrumentPortUnread();
 // Every byte the instrument has sent so far was taken from its port by the reader (nothing waits in the port or the
 // platform's buffer), within ms; the frames read are handled as the pump goes on.
 bool InstrumentPortDrained(int ms);
