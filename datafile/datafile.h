@@ -58,6 +58,9 @@ int OpenDataFileHandle();
 void CloseDataFile();
 // Makes everything written so far durable (fsync). A failure is reported like a failed write. Returns 1 on success.
 int FlushDataFile();
+// For tests: syncs of the open data file made so far, and the file size the latest successful one covered.
+long DataFileSyncCount();
+long long DataFileSyncedSize();
 // Reports a failed write or flush once per opened file and recording run: the "FILE ERROR" box on the
 // user-interface thread (handed over when called from another thread) and WM_DATAFILE_ERROR posted to hwndLog.
 void ReportDataFileError();

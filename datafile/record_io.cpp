@@ -136,12 +136,29 @@ void BeginDataFileRun()
     g_bFailureReported = 0;
 }
 
+static std::atomic<long> g_nSyncCount{0};
+static std::atomic<long long> g_nSyncedSize{0};
+
+long DataFileSyncCount() { return g_nSyncCount; }
+long long DataFileSyncedSize() { return g_nSyncedSize; }
+
+// Syncs h (the open data file), counted for the tests with the size it covers.
+static BOOL SyncDataFile(HANDLE h)
+{
+    int64_t nSize = -1;
+    GetFileSizeEx(h, &nSize);
+    BOOL ok = FlushFileBuffers(h);
+    g_nSyncCount++;
+    if (ok) g_nSyncedSize = nSize;
+    return ok;
+}
+
 int FlushDataFile()
 {
     std::unique_lock<std::mutex> g(g_dataFileLock);
     HANDLE h = hDataFile;
     if (h == INVALID_HANDLE_VALUE) return 0;
-    BOOL ok = FlushFileBuffers(h);
+    BOOL ok = SyncDataFile(h);
     g.unlock();
     if (!ok || bDataFileWriteFailed) {
         ReportDataFileError();

@@ -271,11 +271,19 @@ DWORD GetFileSize(HANDLE h, DWORD *high) {
     return (DWORD)((uint64_t)st.st_size & 0xFFFFFFFFu);
 }
 
+static std::atomic<bool> g_failFileSyncs{false};
+
+void PlatformFailFileSyncs(bool fail) { g_failFileSyncs = fail; }
+
 BOOL FlushFileBuffers(HANDLE h) {
     KernelKind kind;
     if (KernelHandleKind(h, &kind) && kind == KernelKind::Port) return PortFlushFileBuffers(h);
     KernelRef ref(h, KernelKind::File);
     if (!ref) return FALSE;
+    if (g_failFileSyncs) {
+        SetLastError(ERROR_GEN_FAILURE);
+        return FALSE;
+    }
     FileObject *f = ref.as<FileObject>();
     std::lock_guard<std::mutex> g(f->writeLock);
     while (fsync(f->fd) != 0) {
