@@ -73,13 +73,14 @@ FileCounts CountRecords(const std::string &bytes)
 }
 
 // What the logging screen behind a FILE ERROR box shows: the logging state, the PAUSE button and the "&Go" row, and
-// whether the reading count stood still while the instrument's frames went on being handled.
+// (when the instrument's frames go on arriving behind the box) whether the reading count and the station stood
+// still while two frames were handled.
 struct ScreenUnderBox {
     int nState = 0;
     bool bPauseShown = true, bGoShown = false, bFramesHandled = false, bCountStill = false;
 };
 
-ScreenUnderBox LookUnderBox()
+ScreenUnderBox LookUnderBox(bool bFramesGoOn)
 {
     ScreenUnderBox s;
     s.nState = nRecordingState;
@@ -87,7 +88,7 @@ ScreenUnderBox LookUnderBox()
     s.bGoShown = IsWindowVisible(hwndLogButtonsAlt[0]);
     const int nCount = nTotalReadingCount;
     const double dAt = dStation;
-    s.bFramesHandled = FramesArrive(10000) && FramesArrive(10000);
+    s.bFramesHandled = bFramesGoOn && FramesArrive(10000) && FramesArrive(10000);
     s.bCountStill = nTotalReadingCount == nCount && dStation == dAt;
     return s;
 }
@@ -118,11 +119,13 @@ TEST_F(DataFileLossE2e, FullDiskDropsToStandByAndGoAfterwardsShiftsNothing)
     ASSERT_TRUE(dev.ok("COM4 rate 100"));
     ChildResult r = RunProgramInChild(StartIn(root, 0), [&]() {
         MonitorAndOpenFile(L"C:\\data\\full.T61");
-        // Each FILE ERROR box looks at the screen behind it before it is answered.
+        // Each FILE ERROR box looks at the screen behind it before it is answered. The first stands in the handler
+        // of the reading that could not be written (its reader waits for it); behind the boxes of Go the readings
+        // go on.
         std::vector<ScreenUnderBox> under;
         PlatformClearDialogScripts();
         PlatformScriptDialog(L"FILE ERROR", [&](HWND box) {
-            under.push_back(LookUnderBox());
+            under.push_back(LookUnderBox(!under.empty()));
             PlatformPressDialogButton(box, 1);
         }, true);
         PlatformAnswerDialog(L"MESSAGEOK", 1, true);
@@ -156,12 +159,12 @@ TEST_F(DataFileLossE2e, FullDiskDropsToStandByAndGoAfterwardsShiftsNothing)
         }
         // The disk-full point and both Go: the screen stood in stand-by behind the box.
         CHILD_CHECK(under.size() == 3);
-        for (const ScreenUnderBox &s : under) {
-            CHILD_CHECK(s.nState == -1);
-            CHILD_CHECK(!s.bPauseShown);
-            CHILD_CHECK(s.bGoShown);
-            CHILD_CHECK(s.bFramesHandled);
-            CHILD_CHECK(s.bCountStill);
+        for (size_t i = 0; i < under.size(); i++) {
+            CHILD_CHECK(under[i].nState == -1);
+            CHILD_CHECK(!under[i].bPauseShown);
+            CHILD_CHECK(under[i].bGoShown);
+            CHILD_CHECK(under[i].bFramesHandled == (i > 0));
+            CHILD_CHECK(under[i].bCountStill);
         }
 
         // Space freed: Go records again after the last whole record.

@@ -284,8 +284,9 @@ BOOL FlushFileBuffers(HANDLE h) {
         SetLastError(ERROR_GEN_FAILURE);
         return FALSE;
     }
+    // Not under the write lock: writers go on while the disk takes what they wrote before (the reference keeps the
+    // descriptor open meanwhile).
     FileObject *f = ref.as<FileObject>();
-    std::lock_guard<std::mutex> g(f->writeLock);
     while (fsync(f->fd) != 0) {
         int err = errno;
         if (err == EINTR) continue;
