@@ -59,7 +59,8 @@ void CloseDataFile();
 // Makes everything written so far durable (fsync). A failure is reported like a failed write. Returns 1 on success.
 // Besides, every write is synced in the background within about a second (its failure reported the same way).
 int FlushDataFile();
-// For tests: syncs of the open data file made so far, and the file size the latest successful one covered.
+// For tests: background syncs of the open data file made so far, and the file size the latest successful one
+// covered.
 long DataFileSyncCount();
 long long DataFileSyncedSize();
 // For benchmarks: the background syncs on (1, the start) or off (0).

@@ -64,7 +64,7 @@ std::atomic<int> g_bSyncsOn{1};
 std::atomic<long> g_nSyncCount{0};
 std::atomic<long long> g_nSyncedSize{0};
 
-// Syncs h (the open data file), counted with the size it covers.
+// A background sync of h (the open data file), counted with the size it covers.
 BOOL SyncDataFile(HANDLE h)
 {
     int64_t nSize = -1;
@@ -239,7 +239,7 @@ int FlushDataFile()
     std::unique_lock<std::mutex> hold(Syncer().handleLock);
     HANDLE h = hDataFile;
     if (h == INVALID_HANDLE_VALUE) return 0;
-    BOOL ok = SyncDataFile(h);
+    BOOL ok = FlushFileBuffers(h);
     hold.unlock();
     if (!ok || bDataFileWriteFailed) {
         ReportDataFileError();
