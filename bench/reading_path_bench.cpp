@@ -119,6 +119,47 @@ void BM_Em61Mk2ReadingPath(benchmark::State &state)
 }
 BENCHMARK(BM_Em61Mk2ReadingPath)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
+// The same path with the data file on a tmpfs (disk 0) or on the disk the benchmark runs from (disk 1), the
+// background syncs off (syncs 0) or on (syncs 1): the screen thread's time per reading while the file is synced
+// beside it. The counter "synced" is the count of syncs made during the run.
+void BM_Em61Mk2ReadingPathSynced(benchmark::State &state)
+{
+    SetUpOnce();
+    const std::string folder = state.range(0) == 0
+                                   ? std::string("/dev/shm")
+                                   : std::filesystem::canonical("/proc/self/exe").parent_path().string();
+    const std::string path = folder + "/reading-path-bench-synced.T61";
+    wchar_t szKept[261];
+    wcscpy(szKept, szDataFilePath);
+    std::filesystem::remove(path);
+    swprintf(szDataFilePath, 261, L"%s", path.c_str());
+    if (!OpenDataFileHandle()) {
+        state.SkipWithError("the data file cannot be opened");
+    } else {
+        SetDataFileSyncs((int)state.range(1));
+        const long nSyncsBefore = DataFileSyncCount();
+        int i = 0;
+        for (auto _ : state) {
+            PutFrame(i++);
+            nSwathCellCount = 0;
+            OnInstrumentReadingMsg(hwndLog, WM_EM61MK2_READING, 0, 0);
+        }
+        state.counters["synced"] = (double)(DataFileSyncCount() - nSyncsBefore);
+        state.SetItemsProcessed(state.iterations());
+    }
+    SetDataFileSyncs(1);
+    CloseDataFile();
+    std::filesystem::remove(path);
+    wcscpy(szDataFilePath, szKept);
+    OpenDataFileHandle();
+}
+BENCHMARK(BM_Em61Mk2ReadingPathSynced)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"disk", "syncs"})
+    ->MinTime(3.0)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3);
+
 // The two-coil EM61-LX2 reading path with the enhanced alarm: decode, alarm and numbers panel with the lamps,
 // both strip charts, the Q and I bars, status, colour cell and record write.
 void SetUpLx2Once()

@@ -22,8 +22,8 @@ extern char szFileNameTail[16];      // characters 11 to 20 of such a name
 // recording starts (BeginDataFileRun).
 extern std::atomic<int> bDataFileWriteFailed;
 
-// Posted when a write or flush failed: first to the data file's own notice window (which shows the FILE ERROR
-// box on the user-interface thread), then to hwndLog so that the session can drop to stand-by.
+// Posted when a write or flush failed to the data file's own notice window, which sends it to hwndLog (the session
+// drops to stand-by) and then shows the FILE ERROR box on the user-interface thread.
 #define WM_DATAFILE_ERROR (WM_USER + 40)
 
 // Record kinds (byte 0).
@@ -57,16 +57,23 @@ int OpenDataFileHandle();
 // Closes the open data file (waits for a writer in progress); hDataFile becomes invalid.
 void CloseDataFile();
 // Makes everything written so far durable (fsync). A failure is reported like a failed write. Returns 1 on success.
+// Besides, every write is synced in the background within about a second (its failure reported the same way).
 int FlushDataFile();
-// Reports a failed write or flush once per opened file and recording run: the "FILE ERROR" box on the
-// user-interface thread (handed over when called from another thread) and WM_DATAFILE_ERROR posted to hwndLog.
+// For tests: background syncs of the open data file made so far, and the file size the latest successful one
+// covered.
+long DataFileSyncCount();
+long long DataFileSyncedSize();
+// For benchmarks: the background syncs on (1, the start) or off (0).
+void SetDataFileSyncs(int bOn);
+// Reports a failed write or flush once per opened file and recording run: WM_DATAFILE_ERROR sent to hwndLog, then
+// the "FILE ERROR" box, on the user-interface thread (handed over when called from another thread).
 void ReportDataFileError();
 // A recording run starts: the failure flag is cleared and the next failure is reported again.
 void BeginDataFileRun();
 // User-interface thread: whether the open file is still on the disk. A file renamed or moved goes on as it is; a
 // file deleted while open (or with its folder) is written back at szDataFilePath from the open handle, its folders
 // made again, the operator told in a box, and logging goes on: 1 (also when no file is open). When it cannot be
-// written back: the "FILE ERROR" box (once per run), WM_DATAFILE_ERROR to hwndLog (drop to stand-by), 0.
+// written back: WM_DATAFILE_ERROR to hwndLog (drop to stand-by), the "FILE ERROR" box (once per run), 0.
 int CheckDataFileAtPath();
 
 // ---------------------------------------------------------------------------------------------------------------

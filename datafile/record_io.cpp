@@ -1,9 +1,14 @@
-// Data file handle: opening, closing, record building, whole-record writes, flush, failure report, put-back, scans.
+// Data file handle: opening, closing, record building, whole-record writes, flush, background sync, failure report,
+// put-back, scans.
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "core/core.h"
@@ -17,7 +22,7 @@ char szFileNameTail[16];
 std::atomic<int> bDataFileWriteFailed{0};
 
 // Serialises every write with the closing of the handle, so that a reader thread never writes to a handle that is
-// being closed. Scans (user-interface thread, like the closing) do not take it.
+// being closed. Scans (user-interface thread, like the closing) do not take it. Never held while the disk is synced.
 static std::mutex g_dataFileLock;
 // 1 once the failure of the open file has been reported (again 0 when a file is opened or recording starts).
 static std::atomic<int> g_bFailureReported{0};
@@ -46,6 +51,97 @@ int DataRecordBytes()
     return L;
 }
 
+// ---------------------------------------------------------------------------------------------------------------
+// Background sync: while a file is written, what was written reaches the disk within about a second, synced on a
+// thread of its own, so that neither the user-interface thread nor a reader waits for the disk.
+// ---------------------------------------------------------------------------------------------------------------
+namespace {
+
+// Least time between the starts of two background syncs: a write waits at most this long for its sync.
+constexpr std::chrono::milliseconds kSyncRest{1000};
+
+std::atomic<int> g_bSyncsOn{1};
+std::atomic<long> g_nSyncCount{0};
+std::atomic<long long> g_nSyncedSize{0};
+
+// A background sync of h (the open data file), counted with the size it covers.
+BOOL SyncDataFile(HANDLE h)
+{
+    int64_t nSize = -1;
+    GetFileSizeEx(h, &nSize);
+    BOOL ok = FlushFileBuffers(h);
+    g_nSyncCount++;
+    if (ok) g_nSyncedSize = nSize;
+    return ok;
+}
+
+class DataFileSyncer {
+public:
+    // Held while the open file is synced, closed or replaced: a sync never runs on a handle being closed, and none
+    // begins on a closed one. Writers never take it.
+    std::mutex handleLock;
+
+    // A write went through: the open file is synced soon (at once, or a rest after the sync before).
+    void Request()
+    {
+        if (!g_bSyncsOn) return;
+        std::lock_guard<std::mutex> lock(stateLock);
+        // A process forked from one that synced has no sync thread of its own yet.
+        if (startedIn != getpid()) {
+            startedIn = getpid();
+            // The thread lives as long as the process; it holds a handle only while it syncs it.
+            std::thread(&DataFileSyncer::Run, this).detach();
+        }
+        if (!bPending) {
+            bPending = true;
+            wake.notify_one();
+        }
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(stateLock);
+        for (;;) {
+            wake.wait(lock, [this] { return bPending; });
+            while (std::chrono::steady_clock::now() < nextSync) wake.wait_until(lock, nextSync);
+            bPending = false;
+            nextSync = std::chrono::steady_clock::now() + kSyncRest;
+            lock.unlock();
+            SyncOpenFile();
+            lock.lock();
+        }
+    }
+
+    void SyncOpenFile()
+    {
+        std::lock_guard<std::mutex> hold(handleLock);
+        HANDLE h = hDataFile;
+        if (h == INVALID_HANDLE_VALUE) return;
+        // What was written may not be on the disk: a failed write of this file (told by the user-interface thread).
+        if (!SyncDataFile(h)) ReportDataFileError();
+    }
+
+    std::mutex stateLock;  // the fields below; never held while the disk is synced
+    std::condition_variable wake;
+    pid_t startedIn = 0;
+    bool bPending = false;
+    std::chrono::steady_clock::time_point nextSync{};
+};
+
+// Made once and never destroyed: its thread may still wait on it while the process ends.
+DataFileSyncer &Syncer()
+{
+    static DataFileSyncer *pSyncer = new DataFileSyncer;
+    return *pSyncer;
+}
+
+}  // namespace
+
+long DataFileSyncCount() { return g_nSyncCount; }
+long long DataFileSyncedSize() { return g_nSyncedSize; }
+void SetDataFileSyncs(int bOn) { g_bSyncsOn = bOn ? 1 : 0; }
+
 static int NewlineIndex()
 {
     int L = DataRecordBytes();
@@ -72,6 +168,7 @@ int OpenDataFileHandle()
 
 void CloseDataFile()
 {
+    std::lock_guard<std::mutex> hold(Syncer().handleLock);
     HANDLE h;
     {
         std::lock_guard<std::mutex> g(g_dataFileLock);
@@ -82,9 +179,10 @@ void CloseDataFile()
 
 static void ShowFileErrorBox(const wchar_t *szText = kFileErrorText)
 {
+    // The session drops to stand-by first: the screen behind the box no longer records.
+    if (hwndLog) SendMessage(hwndLog, WM_DATAFILE_ERROR, 0, 0);
     HWND owner = hwndLog ? hwndLog : hwndMain;
     ShowMessageDialog(owner, L"MESSAGEOK", L"FILE ERROR", szText);
-    if (hwndLog) PostMessage(hwndLog, WM_DATAFILE_ERROR, 0, 0);
 }
 
 static LRESULT DataFileNoticeWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -138,11 +236,11 @@ void BeginDataFileRun()
 
 int FlushDataFile()
 {
-    std::unique_lock<std::mutex> g(g_dataFileLock);
+    std::unique_lock<std::mutex> hold(Syncer().handleLock);
     HANDLE h = hDataFile;
     if (h == INVALID_HANDLE_VALUE) return 0;
     BOOL ok = FlushFileBuffers(h);
-    g.unlock();
+    hold.unlock();
     if (!ok || bDataFileWriteFailed) {
         ReportDataFileError();
         return 0;
@@ -182,6 +280,7 @@ int WriteDataRecords(const char *pRecords, int nCount)
         ReportDataFileError();
         return 0;
     }
+    Syncer().Request();
     return 1;
 }
 
@@ -226,23 +325,33 @@ static HANDLE PutBackDataFile(HANDLE hOld)
     return hNew;
 }
 
+// Whether the file open at h is no longer under any name (deleted while open).
+static bool IsDeletedWhileOpen(HANDLE h)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    return h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info) && info.nNumberOfLinks == 0;
+}
+
 int CheckDataFileAtPath()
 {
+    // Open under its name (renamed or not): it goes on as it is, without waiting for a sync under way.
+    if (!IsDeletedWhileOpen(hDataFile)) return 1;
+    std::unique_lock<std::mutex> hold(Syncer().handleLock);
     std::unique_lock<std::mutex> g(g_dataFileLock);
     HANDLE hOld = hDataFile;
-    BY_HANDLE_FILE_INFORMATION info;
-    // Open under its name (renamed or not): it goes on as it is.
-    if (hOld == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(hOld, &info) || info.nNumberOfLinks > 0) return 1;
+    if (!IsDeletedWhileOpen(hOld)) return 1;
     HANDLE hNew = PutBackDataFile(hOld);
     if (hNew != INVALID_HANDLE_VALUE) {
         hDataFile = hNew;
         g_bLossPosted = 0;
         g.unlock();
         CloseHandle(hOld);
+        hold.unlock();
         ShowMessageDialog(hwndLog ? hwndLog : hwndMain, L"MESSAGEOK", L"WARNING", kPutBackText);
         return 1;
     }
     g.unlock();
+    hold.unlock();
     // Told once per recording run, like a failed write; the session drops to stand-by.
     bDataFileWriteFailed = 1;
     int expected = 0;

@@ -735,6 +735,8 @@ void PlatformFailWindowClass(const wchar_t *className);
 void PlatformFailRegisterClass(const wchar_t *className);
 // The tick source (nullptr restores the system clock).
 void PlatformSetTickSource(std::function<DWORD()> source);
+// While on, every sync of a file (FlushFileBuffers) fails, as on a disk that fails to take what was written.
+void PlatformFailFileSyncs(bool fail);
 // Every modal dialog the layer shows (message boxes, setup dialogs, choosers) is recorded. Choosers are recorded
 // under the names "SAVEFILE" and "OPENFILE" (caption: the title, text: the proposed name) and "CHOOSECOLOR".
 struct ShownDialog { std::wstring templateName; std::wstring caption; std::wstring text; };

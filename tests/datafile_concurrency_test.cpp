@@ -1,6 +1,8 @@
 // Concurrency of the data file: two threads write records while a scan rewinds and reads the file again and
-// again; no record is lost, torn or overwritten, and every scan sees only whole records.
+// again; no record is lost, torn or overwritten, and every scan sees only whole records; the background sync beside
+// a writer and pauses.
 #include "datafile_test_support.h"
+#include "support/bounded_waits.h"
 
 #include <atomic>
 #include <thread>
@@ -121,6 +123,51 @@ TEST_F(DataFileConcurrencyTest, CloseWhileAThreadWrites)
         char expected[16];
         snprintf(expected, sizeof expected, "E%010d", (int)(i / 27));
         ASSERT_EQ(bytes.substr(i + 1, 11), std::string(expected));
+    }
+}
+
+// A reader thread writes while the file is flushed, closed and reopened one pause after another: the background
+// syncs run among the pauses, none fails, every record stays whole and in its order, and what was written last is
+// synced without a pause.
+TEST_F(DataFileConcurrencyTest, SyncsBesideAWriterAndPauses)
+{
+    Build(INSTRUMENT_EM61MK2, 0);
+    std::string path = OpenFile(L"pauses.T61");
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        int n = 0;
+        while (!stop.load()) {
+            wchar_t label[16];
+            swprintf(label, 16, L"E%010d", n++);
+            WriteTaggedRecord(label, 'X');
+        }
+    });
+    for (int round = 0; round < 3; round++) {
+        const long nSyncs = DataFileSyncCount();
+        EXPECT_TRUE(bounded_waits::Eventually(
+            [&] {
+                FlushDataFile();
+                CloseDataFile();
+                EXPECT_EQ(OpenDataFileHandle(), 1);
+                return DataFileSyncCount() > nSyncs;
+            },
+            15000));
+    }
+    stop = true;
+    writer.join();
+    const long long nWritten = (long long)ReadFileBytes(path).size();
+    EXPECT_TRUE(bounded_waits::Eventually([&] { return DataFileSyncedSize() >= nWritten; }, 15000));
+    EXPECT_EQ(bDataFileWriteFailed.load(), 0);
+    CloseDataFile();
+    std::string bytes = ReadFileBytes(path);
+    ASSERT_EQ(bytes.size() % 27, 0u);
+    long nPrevious = -1;
+    for (size_t i = 0; i < bytes.size(); i += 27) {
+        ASSERT_EQ(bytes[i], 'X');
+        ASSERT_EQ(bytes[i + 26], '\n');
+        const long n = strtol(bytes.substr(i + 2, 10).c_str(), nullptr, 10);
+        ASSERT_GT(n, nPrevious);
+        nPrevious = n;
     }
 }
 

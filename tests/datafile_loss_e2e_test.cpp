@@ -72,6 +72,27 @@ FileCounts CountRecords(const std::string &bytes)
     return c;
 }
 
+// What the logging screen behind a FILE ERROR box shows: the logging state, the PAUSE button and the "&Go" row, and
+// (when the instrument's frames go on arriving behind the box) whether the reading count and the station stood
+// still while two frames were handled.
+struct ScreenUnderBox {
+    int nState = 0;
+    bool bPauseShown = true, bGoShown = false, bFramesHandled = false, bCountStill = false;
+};
+
+ScreenUnderBox LookUnderBox(bool bFramesGoOn)
+{
+    ScreenUnderBox s;
+    s.nState = nRecordingState;
+    s.bPauseShown = IsWindowVisible(hwndPauseButton);
+    s.bGoShown = IsWindowVisible(hwndLogButtonsAlt[0]);
+    const int nCount = nTotalReadingCount;
+    const double dAt = dStation;
+    s.bFramesHandled = bFramesGoOn && FramesArrive(10000) && FramesArrive(10000);
+    s.bCountStill = nTotalReadingCount == nCount && dStation == dAt;
+    return s;
+}
+
 class DataFileLossE2e : public ::testing::Test {
 protected:
     void TearDown() override
@@ -98,6 +119,16 @@ TEST_F(DataFileLossE2e, FullDiskDropsToStandByAndGoAfterwardsShiftsNothing)
     ASSERT_TRUE(dev.ok("COM4 rate 100"));
     ChildResult r = RunProgramInChild(StartIn(root, 0), [&]() {
         MonitorAndOpenFile(L"C:\\data\\full.T61");
+        // Each FILE ERROR box looks at the screen behind it before it is answered. The first stands in the handler
+        // of the reading that could not be written (its reader waits for it); behind the boxes of Go the readings
+        // go on.
+        std::vector<ScreenUnderBox> under;
+        PlatformClearDialogScripts();
+        PlatformScriptDialog(L"FILE ERROR", [&](HWND box) {
+            under.push_back(LookUnderBox(!under.empty()));
+            PlatformPressDialogButton(box, 1);
+        }, true);
+        PlatformAnswerDialog(L"MESSAGEOK", 1, true);
         const long long nOpened = FileSize(path);
         PlatformPressKey('G');
         CHILD_CHECK(nRecordingState == 1);
@@ -126,6 +157,15 @@ TEST_F(DataFileLossE2e, FullDiskDropsToStandByAndGoAfterwardsShiftsNothing)
             CHILD_CHECK(ShownWith(L"FILE ERROR"));
             CHILD_CHECK(FileSize(path) == nStandBy);
         }
+        // The disk-full point and both Go: the screen stood in stand-by behind the box.
+        CHILD_CHECK(under.size() == 3);
+        for (size_t i = 0; i < under.size(); i++) {
+            CHILD_CHECK(under[i].nState == -1);
+            CHILD_CHECK(!under[i].bPauseShown);
+            CHILD_CHECK(under[i].bGoShown);
+            CHILD_CHECK(under[i].bFramesHandled == (i > 0));
+            CHILD_CHECK(under[i].bCountStill);
+        }
 
         // Space freed: Go records again after the last whole record.
         CHILD_CHECK(unlink(filler.c_str()) == 0);
@@ -144,6 +184,41 @@ TEST_F(DataFileLossE2e, FullDiskDropsToStandByAndGoAfterwardsShiftsNothing)
     EXPECT_EQ(c.started, 2);
     EXPECT_EQ(c.paused, 1);
     EXPECT_GE(c.readings, 30);
+}
+
+// Recording without a pause: each stretch written is synced while recording goes on, by far fewer syncs than
+// records.
+TEST_F(DataFileLossE2e, RecordingSyncsWhatItWritesWithoutAPause)
+{
+    std::string root = emu::MakeTempRoot("datafile_loss_synced");
+    const std::string path = root + "/C/data/synced.T61";
+    emu::Emulator dev(root, {"COM4=em61mk2:static,answer=OV"});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ASSERT_TRUE(dev.ok("COM4 rate 50"));
+    ChildResult r = RunProgramInChild(StartIn(root, 0), [&]() {
+        Facts facts;
+        MonitorAndOpenFile(L"C:\\data\\synced.T61");
+        const long nSyncsAtGo = DataFileSyncCount();
+        PlatformPressKey('G');
+        CHILD_CHECK(nRecordingState == 1);
+        for (int stretch = 0; stretch < 3; stretch++) {
+            CHILD_CHECK(PlatformWaitFor([&] { return FileSize(path) > DataFileSyncedSize(); }, 15000));
+            const long long nWritten = FileSize(path);
+            CHILD_CHECK(PlatformWaitFor([&] { return DataFileSyncedSize() >= nWritten; }, 15000));
+            CHILD_CHECK(nRecordingState == 1);
+        }
+        facts.Set("syncs", DataFileSyncCount() - nSyncsAtGo);
+        facts.Set("readings", nTotalReadingCount);
+        return StopSavingFacts(facts, root);
+    }, 120);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.exitCode, 0);
+    Facts facts = Facts::Load(FactsPath(root));
+    EXPECT_GE(facts.Get("syncs"), 3);
+    EXPECT_LT(facts.Get("syncs"), facts.Get("readings"));
+    FileCounts c = CountRecords(ReadFileBytes(path));
+    EXPECT_EQ(c.started, 1);
+    EXPECT_EQ(c.paused, 1);
 }
 
 // The data folder deleted while recording: the file is put back with every reading while recording goes on, the

@@ -59,6 +59,24 @@ TEST_F(DataFileWriteFailureTest, ReaderThreadFailureIsShownByTheUserInterfaceThr
     EXPECT_EQ(FileErrors().size(), 1u);
 }
 
+// A sync that fails after a reader's write went through is a failed write: the FILE ERROR box, once.
+TEST_F(DataFileWriteFailureTest, FailedSyncAfterAReaderWriteGivesTheBox)
+{
+    Build(INSTRUMENT_EM61MK2, 0);
+    OpenFile(L"unsynced.T61");
+    PlatformFailFileSyncs(true);
+    int result = 0;
+    std::thread reader([&] { result = WriteTextRecord("$GPGGA,1", 1, '@', '#', '!', ' '); });
+    reader.join();
+    const bool bShown = PlatformWaitFor([&] { return !FileErrors().empty(); }, 15000);
+    PlatformFailFileSyncs(false);
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(bShown);
+    PlatformPump(100);
+    EXPECT_EQ(FileErrors().size(), 1u);
+    EXPECT_EQ(bDataFileWriteFailed.load(), 1);
+}
+
 TEST_F(DataFileWriteFailureTest, NewFileThatCannotBeWrittenIsNotTakenAsOpen)
 {
     Build(INSTRUMENT_EM61MK2, 0);

@@ -271,13 +271,22 @@ DWORD GetFileSize(HANDLE h, DWORD *high) {
     return (DWORD)((uint64_t)st.st_size & 0xFFFFFFFFu);
 }
 
+static std::atomic<bool> g_failFileSyncs{false};
+
+void PlatformFailFileSyncs(bool fail) { g_failFileSyncs = fail; }
+
 BOOL FlushFileBuffers(HANDLE h) {
     KernelKind kind;
     if (KernelHandleKind(h, &kind) && kind == KernelKind::Port) return PortFlushFileBuffers(h);
     KernelRef ref(h, KernelKind::File);
     if (!ref) return FALSE;
+    if (g_failFileSyncs) {
+        SetLastError(ERROR_GEN_FAILURE);
+        return FALSE;
+    }
+    // Not under the write lock: writers go on while the disk takes what they wrote before (the reference keeps the
+    // descriptor open meanwhile).
     FileObject *f = ref.as<FileObject>();
-    std::lock_guard<std::mutex> g(f->writeLock);
     while (fsync(f->fd) != 0) {
         int err = errno;
         if (err == EINTR) continue;
