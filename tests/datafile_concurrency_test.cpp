@@ -14,6 +14,19 @@ class DataFileConcurrencyTest : public DataFileTest {};
 constexpr int kEvents = 1500;   // one "X" record per write
 constexpr int kMarkers = 400;   // four "{" records per write
 
+// A reader thread's stand-in: "X" records labelled E0000000000, E0000000001, ... until stop is set.
+std::thread NumberedEventWriter(std::atomic<bool> &stop)
+{
+    return std::thread([&stop] {
+        int n = 0;
+        while (!stop.load()) {
+            wchar_t label[16];
+            swprintf(label, 16, L"E%010d", n++);
+            WriteTaggedRecord(label, 'X');
+        }
+    });
+}
+
 // A whole record as written by one of the two threads (zero at the line feed, as a scan hands it over).
 bool WellFormed(const char *rec)
 {
@@ -103,14 +116,7 @@ TEST_F(DataFileConcurrencyTest, CloseWhileAThreadWrites)
     Build(INSTRUMENT_EM61MK2, 0);
     std::string path = OpenFile(L"closing.T61");
     std::atomic<bool> stop{false};
-    std::thread writer([&] {
-        int n = 0;
-        while (!stop.load()) {
-            wchar_t label[16];
-            swprintf(label, 16, L"E%010d", n++);
-            WriteTaggedRecord(label, 'X');
-        }
-    });
+    std::thread writer = NumberedEventWriter(stop);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     CloseDataFile();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -134,14 +140,7 @@ TEST_F(DataFileConcurrencyTest, SyncsBesideAWriterAndPauses)
     Build(INSTRUMENT_EM61MK2, 0);
     std::string path = OpenFile(L"pauses.T61");
     std::atomic<bool> stop{false};
-    std::thread writer([&] {
-        int n = 0;
-        while (!stop.load()) {
-            wchar_t label[16];
-            swprintf(label, 16, L"E%010d", n++);
-            WriteTaggedRecord(label, 'X');
-        }
-    });
+    std::thread writer = NumberedEventWriter(stop);
     for (int round = 0; round < 3; round++) {
         const long nSyncs = DataFileSyncCount();
         EXPECT_TRUE(bounded_waits::Eventually(

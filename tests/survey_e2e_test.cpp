@@ -55,6 +55,27 @@ bool IsEvent(const Record &r, const std::string &label)
     return r.Tick() >= 0;
 }
 
+// The break records of one recording run in an EM61-MK2 file, and its readings before the first break and after it.
+struct RunBreaks {
+    std::vector<size_t> breaks;
+    size_t started = 0, paused = 0;
+    int before = 0, after = 0;
+};
+RunBreaks SplitRunAtBreaks(const std::vector<Record> &recs)
+{
+    RunBreaks run;
+    for (const Record &rec : recs) {
+        if (IsEvent(rec, "1CONN BRK 1")) run.breaks.push_back(rec.index);
+        if (IsEvent(rec, "$STARTED")) run.started = rec.index;
+        if (IsEvent(rec, "PAUSED")) run.paused = rec.index;
+    }
+    if (run.breaks.empty()) return run;
+    for (size_t j = run.started + 1; j < run.paused && j < recs.size(); j++) {
+        if (!IsEm61Mk2Reading(recs[j])) continue;
+        (j < run.breaks.front() ? run.before : run.after)++;
+    }
+    return run;
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -546,25 +567,14 @@ TEST(SurveyLinkWatch, SilenceWritesTheBreakRecordRingsAndReArms)
     size_t tail = 0;
     std::vector<Record> recs = SplitRecords(ReadFileBytes(root + "/C/data/link.P61"), 27, &tail);
     EXPECT_EQ(tail, 0u);
-    std::vector<size_t> breaks;
-    size_t paused = 0, started = 0;
-    for (const Record &rec : recs) {
-        if (IsEvent(rec, "1CONN BRK 1")) breaks.push_back(rec.index);
-        if (IsEvent(rec, "$STARTED")) started = rec.index;
-        if (IsEvent(rec, "PAUSED")) paused = rec.index;
-    }
+    const RunBreaks run = SplitRunAtBreaks(recs);
     // One break: one record, between the start and the pause.
-    ASSERT_EQ(breaks.size(), 1u);
-    EXPECT_GT(breaks.front(), started);
-    EXPECT_LT(breaks.back(), paused);
+    ASSERT_EQ(run.breaks.size(), 1u);
+    EXPECT_GT(run.breaks.front(), run.started);
+    EXPECT_LT(run.breaks.back(), run.paused);
     // Readings before the break and again after it.
-    int before = 0, after = 0;
-    for (size_t j = started + 1; j < paused; j++) {
-        if (!IsEm61Mk2Reading(recs[j])) continue;
-        (j < breaks.front() ? before : after)++;
-    }
-    EXPECT_GT(before, 3);
-    EXPECT_GT(after, 3);
+    EXPECT_GT(run.before, 3);
+    EXPECT_GT(run.after, 3);
 }
 
 // Wheel mode: a start whose wheel command the instrument does not answer stays in stand-by with a message and
@@ -773,24 +783,13 @@ TEST(SurveyWheel, ReplugWhileLoggingFindsThePortAgainAndRecordsTheWheel)
     size_t tail = 0;
     std::vector<Record> recs = SplitRecords(ReadFileBytes(root + "/C/data/wheelplug.P61"), 27, &tail);
     EXPECT_EQ(tail, 0u);
-    std::vector<size_t> breaks;
-    size_t started = 0, paused = 0;
-    for (const Record &rec : recs) {
-        if (IsEvent(rec, "1CONN BRK 1")) breaks.push_back(rec.index);
-        if (IsEvent(rec, "$STARTED")) started = rec.index;
-        if (IsEvent(rec, "PAUSED")) paused = rec.index;
-    }
+    const RunBreaks run = SplitRunAtBreaks(recs);
     // One break, between the start and the pause, and every wheel reading after the replug behind it.
-    ASSERT_EQ(breaks.size(), 1u);
-    EXPECT_GT(breaks.front(), started);
-    EXPECT_LT(breaks.front(), paused);
-    int before = 0, after = 0;
-    for (size_t j = started + 1; j < paused; j++) {
-        if (!IsEm61Mk2Reading(recs[j])) continue;
-        (j < breaks.front() ? before : after)++;
-    }
-    EXPECT_GT(before, 0);
-    EXPECT_EQ(after, kPulsesAfter);
+    ASSERT_EQ(run.breaks.size(), 1u);
+    EXPECT_GT(run.breaks.front(), run.started);
+    EXPECT_LT(run.breaks.front(), run.paused);
+    EXPECT_GT(run.before, 0);
+    EXPECT_EQ(run.after, kPulsesAfter);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
