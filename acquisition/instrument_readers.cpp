@@ -179,6 +179,25 @@ static void MarkInstrumentReaderEnded()
     nInstrumentThreadState.compare_exchange_strong(nRunning, THREAD_ENDED);
 }
 
+// The EM61-MK2 has two readers on one port (the main reader and the wheel reader), and the one parked for a survey
+// start or a pause may still have a reading with the screen when the other starts reading. A reading is handed over
+// by one reader at a time: from the copy into the frame buffer until the screen has taken it, the buffer and the
+// data tick stay as that reader left them; the other reader waits meanwhile (a wait for the screen, not silence).
+static std::mutex mtxReadingHandOver;
+
+class ReadingHandOver {
+public:
+    void Take()
+    {
+        if (lock_.owns_lock()) return;
+        ScreenWait wait;
+        lock_.lock();
+    }
+
+private:
+    std::unique_lock<std::mutex> lock_{mtxReadingHandOver, std::defer_lock};
+};
+
 static void CopyInstrumentRecord(const void *pFrame, int nLength)
 {
     memcpy(szInstrumentRecord, pFrame, nLength);
@@ -234,6 +253,8 @@ DWORD ContinuousFrameReaderThread(void *)
         }
         if (nResult != FRAME_READY) continue;
         DWORD dwTick = GetTickCount();
+        ReadingHandOver handOver;
+        handOver.Take();
         int bNotify = CountFrameForNotice();
         CopyInstrumentRecord(abFrame, 14);
         CountTickSound(&nSoundCount, 9, nSurveyModePrev == 0);
@@ -290,6 +311,8 @@ DWORD TriggeredFrameReaderThread(void *)
                 break;
             }
             if (nResult != FRAME_READY) continue;
+            ReadingHandOver handOver;
+            handOver.Take();
             CopyInstrumentRecord(abFrame, 14);
             CountTickSound(&nSoundCount, nFramesPerSound, nSurveyModePrev == 0);
             adwFrameTick[0] = GetTickCount();
@@ -330,12 +353,17 @@ DWORD FrameReaderThreadJK(void *)
         if (ReadInstrumentByte(&b) <= 0) continue;
         int bCloses = 0;
         int nResult = StepEm61Frame(&acc, b, "TDEFMNPQJKjk", abFrame, &bCloses);
-        if (bCloses) dwInstrumentDataTick = GetTickCount();
+        ReadingHandOver handOver;
+        if (bCloses) {
+            handOver.Take();
+            dwInstrumentDataTick = GetTickCount();
+        }
         if (nResult == FRAME_BAD_FIRST) {
             bInstrumentIdle = 1;
             continue;
         }
         if (nResult != FRAME_READY) continue;
+        handOver.Take();
         CopyInstrumentRecord(abFrame, 14);
         CountTickSound(&nSoundCount, nFramesPerSound, 1);
         adwFrameTick[0] = GetTickCount();
@@ -364,6 +392,8 @@ DWORD TextFrameReaderThreadB(void *)
         if (nResult == FRAME_BAD_FIRST) bInstrumentConnBreak = 0;
         if (nResult != FRAME_READY) continue;
         bInstrumentConnBreak = 0;
+        ReadingHandOver handOver;
+        handOver.Take();
         CopyInstrumentRecord(abFrame, 12);
         adwFrameTick[0] = GetTickCount();
         SendReadingToLogScreen(nInstrumentType == INSTRUMENT_EM61LX2 ? WM_EM61LX2_DUAL_READING : WM_EM61MK2_READING);

@@ -22,6 +22,7 @@
 #include "logscreen/logscreen.h"
 #include "processing/em61mk2_decode.h"
 #include "processing/em61mk2_handler.h"
+#include "support/bounded_waits.h"
 #include "support/emulator_client.h"
 #include "support/program_runner.h"
 #include "support/survey_harness.h"
@@ -791,6 +792,92 @@ TEST(SurveyWheel, ReplugWhileLoggingFindsThePortAgainAndRecordsTheWheel)
     EXPECT_GT(run.before, 0);
     EXPECT_EQ(run.after, kPulsesAfter);
 }
+
+// Starts while the main reader has handed a reading over that the screen has not taken yet: the first start right
+// after the data file is made, and one after a pause once a reading is in flight (the screen busy, not pumping). In
+// the wheel mode the wheel reader takes over the port beside the reading in flight. Each reading of a run is
+// recorded whole (its letter and its frame bytes) or not at all: no record carries a zero byte in place of its
+// letter, or another frame's bytes in place of its own. The reading in flight at the start is a matter of timing,
+// so each case runs the program several times. In MANUAL one marker frame, asked for once the run's readings flow,
+// gives the run's one record.
+struct StartInFlightCase {
+    const char *name;
+    int surveyMode;
+    int markerFrames;  // marker frames asked for after the start
+    char letter;       // the letter of every reading record of a run
+    int readings;      // readings each run waits for
+};
+void PrintTo(const StartInFlightCase &c, std::ostream *os) { *os << c.name; }
+
+class SurveyStartInFlight : public ::testing::TestWithParam<StartInFlightCase> {};
+
+TEST_P(SurveyStartInFlight, EveryReadingRecordOfEachRunHoldsItsOwnFrameWhole)
+{
+    const StartInFlightCase c = GetParam();
+    const int kPrograms = 4, kStarts = 2;
+    for (int nProgram = 0; nProgram < kPrograms; nProgram++) {
+        SCOPED_TRACE("program run " + std::to_string(nProgram));
+        std::string root = emu::MakeTempRoot(std::string("survey_start_in_flight_") + c.name);
+        emu::Emulator dev(root, {"COM4=em61mk2:static,answer=OV"});
+        ASSERT_TRUE(dev.ready()) << dev.error();
+        ASSERT_TRUE(dev.ok("COM4 value raw=1000,2000,-1000,0 gain=0 letter=T current=3141"));
+        ChildResult r = RunProgramInChild(StartIn(root, 1), [&dev, &root, c, kStarts]() {
+            UseEmulatorPorts(false);
+            nSurveyMode = c.surveyMode;
+            MonitorThenCreateFile(L"C:\\data\\inflight.P61");
+            for (int i = 0; i < kStarts; i++) {
+                if (i > 0) {
+                    // The main reader's readings flow in stand-by; one of them is in flight when "&Go" is pressed.
+                    CHILD_CHECK(FramesArrive(5000));
+                    CHILD_CHECK(bounded_waits::Eventually([] { return nInstrumentScreenWaits.load() >= 1; }));
+                }
+                const int nBefore = nTotalReadingCount;
+                PlatformPressKey('G');
+                CHILD_CHECK(nRecordingState == 1);
+                CHILD_CHECK(FramesArrive(5000));
+                if (c.markerFrames > 0)
+                    CHILD_CHECK(dev.ok("COM4 value marker=" + std::to_string(c.markerFrames)));
+                CHILD_CHECK(
+                    PlatformWaitFor([nBefore, c] { return nTotalReadingCount >= nBefore + c.readings; }, 8000));
+                PlatformPressKey(kKeySpace);
+                CHILD_CHECK(nRecordingState == -1);
+            }
+            return StopSavingFacts(Facts(), root);
+        }, 120);
+        ASSERT_TRUE(r.exited);
+        ASSERT_EQ(r.exitCode, 0);
+
+        size_t tail = 0;
+        std::vector<Record> recs = SplitRecords(ReadFileBytes(root + "/C/data/inflight.P61"), 27, &tail);
+        EXPECT_EQ(tail, 0u);
+        int runs = 0;
+        for (size_t j = 0; j < recs.size(); j++) {
+            if (!IsEvent(recs[j], "$STARTED")) continue;
+            runs++;
+            int readings = 0;
+            size_t k = j + 1;
+            for (; k < recs.size() && !IsEvent(recs[k], "PAUSED"); k++) {
+                const std::string &b = recs[k].bytes;
+                if (b[0] == 'X') continue;
+                SCOPED_TRACE("run " + std::to_string(runs) + ", record " + std::to_string(k));
+                EXPECT_EQ(b[0], c.letter) << "letter byte " << (int)(unsigned char)b[0];
+                EXPECT_EQ(b.compare(1, 9, std::string((const char *)kRawFrame + 1, 9)), 0)
+                    << "the frame's gain and channels";
+                EXPECT_TRUE(IsEm61Mk2Reading(recs[k]));
+                readings++;
+            }
+            EXPECT_LT(k, recs.size()) << "run " << runs << " ends with its pause record";
+            EXPECT_GE(readings, c.markerFrames > 0 ? 1 : c.readings - 1) << "run " << runs;
+        }
+        EXPECT_EQ(runs, kStarts);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SurveyModes, SurveyStartInFlight,
+                         ::testing::Values(StartInFlightCase{"auto", 0, 0, 'T', 4},
+                                           StartInFlightCase{"wheel", 1, 0, 'T', 4},
+                                           StartInFlightCase{"manual", 2, 1, 'M', 1}),
+                         [](const ::testing::TestParamInfo<StartInFlightCase> &i) { return i.param.name; });
 
 // ---------------------------------------------------------------------------------------------------------------
 // Profile redraw from the data file
