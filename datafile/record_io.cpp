@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -75,6 +76,9 @@ BOOL SyncDataFile(HANDLE h)
     return ok;
 }
 
+class DataFileSyncer;
+DataFileSyncer &Syncer();
+
 class DataFileSyncer {
 public:
     // Held while the open file is synced, closed or replaced: a sync never runs on a handle being closed, and none
@@ -89,13 +93,31 @@ public:
         // A process forked from one that synced has no sync thread of its own yet.
         if (startedIn != getpid()) {
             startedIn = getpid();
-            // The thread lives as long as the process; it holds a handle only while it syncs it.
+            // The thread lives as long as the process; it holds a handle only while it syncs it. At exit it is
+            // stopped before the file layer it uses is torn down.
+            static const bool bStopAtExit = std::atexit([] { Syncer().StopAtExit(); }) == 0;
+            (void)bStopAtExit;
             std::thread(&DataFileSyncer::Run, this).detach();
         }
         if (!bPending) {
             bPending = true;
             wake.notify_one();
         }
+    }
+
+    // The process ends: a sync under way is let finish, and none begins after it.
+    void StopAtExit()
+    {
+        {
+            std::lock_guard<std::mutex> lock(stateLock);
+            // A process forked from one that synced has no thread here, and the handle lock may be the parent's.
+            if (startedIn != getpid()) {
+                bExiting = true;
+                return;
+            }
+        }
+        std::lock_guard<std::mutex> hold(handleLock);
+        bExiting = true;
     }
 
 private:
@@ -117,7 +139,7 @@ private:
     {
         std::lock_guard<std::mutex> hold(handleLock);
         HANDLE h = hDataFile;
-        if (h == INVALID_HANDLE_VALUE) return;
+        if (h == INVALID_HANDLE_VALUE || bExiting) return;
         // What was written may not be on the disk: a failed write of this file (told by the user-interface thread).
         if (!SyncDataFile(h)) ReportDataFileError();
     }
@@ -126,6 +148,7 @@ private:
     std::condition_variable wake;
     pid_t startedIn = 0;
     bool bPending = false;
+    bool bExiting = false;  // under handleLock (or alone in a forked process without the thread)
     std::chrono::steady_clock::time_point nextSync{};
 };
 

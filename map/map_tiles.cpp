@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <condition_variable>
 #include <deque>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <unordered_map>
 #include <vector>
+#include <unistd.h>
 
 #include "core/core.h"
 #include "core/settings.h"
@@ -104,15 +106,22 @@ const size_t PACK_JOBS_AT_MOST = 12;
 // tiles ready pays (the 16 tiles around the view, the free ones and the view's own drawing).
 const size_t HOT_LAYERS_FREE = 4, HOT_LAYERS_TO_PREPARE = 40;
 
+class TilePacker;
+TilePacker &Packer();
+
 class TilePacker {
 public:
     void Submit(PackJob *pJob)
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (!bStarted) {
-            // The thread lives as long as the process: it waits for work and holds nothing of the program's.
+            // The thread lives as long as the process: it waits for work and holds nothing of the program's. At
+            // exit it is stopped before the bitmaps it works on are torn down.
+            static const bool bStopAtExit = std::atexit([] { Packer().StopAtExit(); }) == 0;
+            (void)bStopAtExit;
             std::thread(&TilePacker::Run, this).detach();
             bStarted = true;
+            startedIn = getpid();
         }
         queue.push_back(pJob);
         cvWork.notify_one();
@@ -129,6 +138,15 @@ public:
         cvDone.wait(lock, [pJob] { return pJob->bDone; });
     }
 
+    // The process ends: the job under way is let finish, and no other begins.
+    void StopAtExit()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        bExiting = true;
+        // A process forked from one with the thread has none of its own to wait for.
+        if (startedIn == getpid()) cvDone.wait(lock, [this] { return !bBusy; });
+    }
+
 private:
     void Run()
     {
@@ -139,9 +157,10 @@ private:
             PackJob *pJob = nullptr;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                cvWork.wait(lock, [this] { return !queue.empty(); });
+                cvWork.wait(lock, [this] { return !queue.empty() && !bExiting; });
                 pJob = queue.front();
                 queue.pop_front();
+                bBusy = true;
             }
             const size_t nBytes = (size_t)pJob->nWidth * (size_t)pJob->nHeight * 4;
             bool bOk = false;
@@ -172,6 +191,7 @@ private:
             std::lock_guard<std::mutex> lock(mutex);
             pJob->bOk = bOk;
             pJob->bDone = true;
+            bBusy = false;
             cvDone.notify_all();
         }
     }
@@ -180,6 +200,9 @@ private:
     std::condition_variable cvWork, cvDone;
     std::deque<PackJob *> queue;
     bool bStarted = false;
+    bool bBusy = false;     // a job is being worked on
+    bool bExiting = false;  // the process ends: no job begins
+    pid_t startedIn = 0;
 };
 
 // Made once and never destroyed: the thread may still wait on it while the process ends.
