@@ -1,11 +1,16 @@
-// The default run end to end: Jix61MK2 with the device emulator playing a survey (--demo, as start-default.sh starts
-// it) shows profiles that move over its default scale and the anomaly of a target; a PNG of the screen is kept.
+// The demo end to end: Jix61MK2 with the device emulator playing a survey (--demo, as start-default.sh starts it)
+// shows profiles that move over its default scale and the anomaly of a target; a program of every other instrument
+// family, on the devices the script chooses for it, records readings and draws positions and map. PNGs of the
+// screens are kept.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "acquisition/acquisition.h"
 #include "core/core.h"
 #include "core/settings.h"
 #include "logscreen/logscreen.h"
@@ -62,5 +67,102 @@ TEST(DefaultRun, DemoSurveyMovesOverTheDefaultScale)
     ASSERT_TRUE(r.exited);
     ASSERT_EQ(r.exitCode, 0);
 }
+
+// One program of each instrument family started as tools/start-default.sh starts it: the emulator plays the devices
+// the script chooses for it (--demo), and the program runs on its own default ports and settings.
+struct DemoProgram {
+    int instrumentType;
+    int jix;
+    const wchar_t *file;   // a data file with the build's extension
+};
+
+std::string Narrow(const wchar_t *sz)
+{
+    std::string s;
+    for (; sz && *sz; ++sz) s += (char)*sz;
+    return s;
+}
+
+class DemoOfProgram : public ::testing::TestWithParam<DemoProgram> {};
+
+// A survey of 14 GPS epochs at 2 m/s from the same one command: readings are recorded and move the first profile,
+// positions come in, and the map draws the walk in colours it did not show at the start of logging. The
+// screen goes to demo_<program>.png.
+TEST_P(DemoOfProgram, ShowsReadingsPositionsAndMapOnItsDefaultPorts)
+{
+    const DemoProgram &p = GetParam();
+    const std::string program = Narrow(CaptionForBuild(p.instrumentType, p.jix));
+    const std::vector<std::string> devices = emu::DemoDevices(program);
+    ASSERT_FALSE(devices.empty()) << program;
+    std::string root = emu::MakeTempRoot("demo_" + program);
+    emu::Emulator dev(root, devices, {"--demo"});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ASSERT_TRUE(dev.ok("COM6 walk 0 2"));
+    ChildResult r = RunProgramInChild(StartBuildIn(root, p.instrumentType, p.jix), [&]() {
+        CHILD_CHECK(StartLoggingTo(p.file));
+        PlatformPump(200);
+        // The profile windows this instrument shows (the first, or the first two, depending on the instrument).
+        std::vector<HWND> profiles;
+        for (HWND h : {hwndCurve1, hwndCurve2, hwndCurve3})
+            if (h && IsWindowVisible(h)) profiles.push_back(h);
+        CHILD_CHECK(!profiles.empty());
+        auto Pictures = [&profiles] {
+            std::vector<COLORREF> all = WindowPixels(hwndMap);
+            for (HWND h : profiles) {
+                const std::vector<COLORREF> px = WindowPixels(h);
+                all.insert(all.end(), px.begin(), px.end());
+            }
+            return all;
+        };
+        const size_t nMapPixels = WindowPixels(hwndMap).size();
+        const std::vector<COLORREF> atStart = Pictures();
+        const long nReadingsAtStart = nTotalReadingCount, nEpochsAtStart = dev.count("COM6");
+        const int nPositionsAtStart = nGpsPositionCount;
+        CHILD_CHECK(PlatformWaitFor([&dev, nEpochsAtStart] { return dev.count("COM6") >= nEpochsAtStart + 14; }, 60000));
+        CHILD_CHECK(PlatformWaitFor([nPositionsAtStart] { return nGpsPositionCount >= nPositionsAtStart + 10; }, 20000));
+        PlatformPump(500);
+        CHILD_CHECK(PlatformSaveWindowPng(hwndLog, std::string(TEST_OUTPUT_DIR "/demo_") + program + ".png"));
+        const std::vector<COLORREF> now = Pictures();
+        CHILD_CHECK(now.size() == atStart.size());
+        // The map may scroll its grid to the walk: what counts there is ink of colours it did not show at the start
+        // (the position marks, the colour swath).
+        const std::set<COLORREF> mapColoursAtStart(atStart.begin(), atStart.begin() + (long)nMapPixels);
+        long nMapChanged = 0, nProfilesChanged = 0;
+        for (size_t i = 0; i < now.size(); i++) {
+            if (i < nMapPixels) nMapChanged += mapColoursAtStart.count(now[i]) == 0;
+            else nProfilesChanged += now[i] != atStart[i];
+        }
+        std::printf("%s: %ld readings, %d positions, %ld map and %ld profile pixels changed\n", program.c_str(),
+                    (long)(nTotalReadingCount - nReadingsAtStart), nGpsPositionCount - nPositionsAtStart, nMapChanged,
+                    nProfilesChanged);
+        std::fflush(stdout);
+        CHILD_CHECK(nTotalReadingCount >= nReadingsAtStart + 20);
+        CHILD_CHECK(nProfilesChanged >= 100);
+        CHILD_CHECK(nMapChanged >= 100);
+        PauseAndStop();
+        CloseProgram();
+        return 0;
+    }, 120);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.exitCode, 0);
+}
+
+std::string ProgramName(const ::testing::TestParamInfo<DemoProgram> &info)
+{
+    std::string name = Narrow(CaptionForBuild(info.param.instrumentType, info.param.jix));
+    name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherFamilies, DemoOfProgram,
+                         ::testing::Values(DemoProgram{INSTRUMENT_EM31MK2, 0, L"C:\\data\\demo.T31"},
+                                           DemoProgram{INSTRUMENT_EM61LX2, 1, L"C:\\data\\demo.TX2"},
+                                           DemoProgram{INSTRUMENT_EM38, 1, L"C:\\data\\demo.H38"},
+                                           DemoProgram{INSTRUMENT_EM34, 0, L"C:\\data\\demo.T34"},
+                                           DemoProgram{INSTRUMENT_EM38MK2, 0, L"C:\\data\\demo.TM8"},
+                                           DemoProgram{INSTRUMENT_EM384, 1, L"C:\\data\\demo.38N"},
+                                           DemoProgram{INSTRUMENT_CS21, 0, L"C:\\data\\demo.R21"},
+                                           DemoProgram{INSTRUMENT_GRAD601, 1, L"C:\\data\\demo.601"}),
+                         ProgramName);
 
 }  // namespace

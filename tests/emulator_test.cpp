@@ -498,6 +498,63 @@ TEST(EmulatorGps, PositionAndWalk) {
     }
 }
 
+// A walk in lines covers an area as an operator walks a site: every line lies one spacing further to the first line's
+// right than the one before (never back over an earlier line), walked the other way, and as long as the others.
+TEST(EmulatorGps, WalkInLinesStepsToTheSameSideEveryTurn) {
+    emu::Emulator e(emu::MakeTempRoot("gpslawn"), {"COM1=gps:rate=10,hz=10"});
+    ASSERT_TRUE(e.ready()) << e.error();
+    ASSERT_TRUE(e.ok("COM1 position 43.5 -79.25"));
+    ASSERT_TRUE(e.ok("COM1 walk 0 10 10 2"));   // north at 1 m an epoch, lines of 10 m, 2 m apart
+    Port gps(e.linkPath("COM1"));
+    ASSERT_GE(gps.fd, 0);
+
+    // Metres east and north of the position set, from the GGA latitude (ddmm.mmmmm) and longitude (dddmm.mmmmm).
+    struct Place {
+        double east, north;
+    };
+    auto degrees = [](const std::string& f, size_t degDigits) {
+        return std::atof(f.substr(0, degDigits).c_str()) + std::atof(f.substr(degDigits).c_str()) / 60.0;
+    };
+    const double mPerDegNorth = 111132.954 - 559.822 * std::cos(2 * 43.5 * M_PI / 180);
+    const double mPerDegEast = 111412.84 * std::cos(43.5 * M_PI / 180);
+    std::vector<Place> walked;
+    std::string stream;
+    for (int i = 0; i < 100 && walked.size() < 95; ++i) {
+        stream += emu::ReadFor(gps.fd, 100);
+        walked.clear();
+        for (const auto& l : Lines(stream)) {
+            auto f = Fields(l);
+            ASSERT_GE(f.size(), 6u) << l;
+            double lat = degrees(f[2], 2), lon = -degrees(f[4], 3);
+            walked.push_back({(lon + 79.25) * mPerDegEast, (lat - 43.5) * mPerDegNorth});
+        }
+    }
+    ASSERT_GE(walked.size(), 95u);
+
+    // Lines: runs of positions at one easting (a turn steps 2 m aside).
+    struct Line {
+        double east = 0, northFirst = 0, northLast = 0;
+        int count = 0;
+    };
+    std::vector<Line> lines;
+    for (size_t i = 0; i < walked.size(); ++i) {
+        if (i == 0 || std::fabs(walked[i].east - walked[i - 1].east) > 1.0) lines.push_back({walked[i].east, walked[i].north, 0, 0});
+        lines.back().northLast = walked[i].north;
+        lines.back().count++;
+    }
+    ASSERT_GE(lines.size(), 6u);
+    for (size_t k = 1; k < lines.size(); ++k) {
+        SCOPED_TRACE("line " + std::to_string(k));
+        EXPECT_NEAR(lines[k].east - lines[k - 1].east, 2.0, 0.1) << "the next line lies 2 m east of the one before";
+        EXPECT_NEAR(lines[k].northFirst, lines[k - 1].northLast, 1.1) << "it starts where the one before ended";
+        if (k + 1 < lines.size() && lines[k].count >= 2 && lines[k - 1].count >= 2) {
+            const double d = lines[k].northLast - lines[k].northFirst, dBefore = lines[k - 1].northLast - lines[k - 1].northFirst;
+            EXPECT_LT(d * dBefore, 0) << "walked the other way";
+            EXPECT_NEAR(std::fabs(d), 9.0, 0.2) << "ten epochs of 1 m from one turn to the next";
+        }
+    }
+}
+
 TEST(EmulatorTilt, RateCommandIsConfirmedThenSentencesFlow) {
     emu::Emulator e(emu::MakeTempRoot("tilt"), {"COM7=tilt"});
     ASSERT_TRUE(e.ready()) << e.error();

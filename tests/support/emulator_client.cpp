@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 
@@ -18,6 +19,9 @@
 #endif
 #ifndef TEST_OUTPUT_DIR
 #define TEST_OUTPUT_DIR "/tmp"
+#endif
+#ifndef TEST_FIXTURE_DIR
+#define TEST_FIXTURE_DIR "tests/fixtures"
 #endif
 
 namespace emu {
@@ -45,6 +49,25 @@ std::string MakeTempRoot(const std::string& name) {
     buf.push_back('\0');
     if (!mkdtemp(buf.data())) return "";
     return buf.data();
+}
+
+std::vector<std::string> DemoDevices(const std::string& program) {
+    const std::string command =
+        "bash '" TEST_FIXTURE_DIR "/../../tools/start-default.sh' --devices '" + program + "' 2>/dev/null";
+    FILE* out = popen(command.c_str(), "r");
+    if (!out) return {};
+    std::vector<std::string> devices;
+    std::string line;
+    for (int c; (c = std::fgetc(out)) != EOF;) {
+        if (c != '\n') {
+            line.push_back(static_cast<char>(c));
+        } else if (!line.empty()) {
+            devices.push_back(line);
+            line.clear();
+        }
+    }
+    if (!line.empty()) devices.push_back(line);
+    return pclose(out) == 0 ? devices : std::vector<std::string>();
 }
 
 Emulator::Emulator(const std::string& root, const std::vector<std::string>& ports,

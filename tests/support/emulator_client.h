@@ -64,6 +64,10 @@ private:
     std::string error_;
 };
 
+// The emulator's ports that tools/start-default.sh plays for a program (what its --devices option prints, one
+// "COMn=DEVICE" each); empty when the script refuses the program or cannot be run.
+std::vector<std::string> DemoDevices(const std::string& program);
+
 // Opens a linked port the way a program would (read/write, raw, non-blocking); -1 on failure.
 int OpenPort(const std::string& path);
 // Reads what arrives on fd during timeoutMs (stops early once maxBytes are in). Read errors and end of file stop it.

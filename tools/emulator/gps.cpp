@@ -185,6 +185,7 @@ public:
             latDeg = la;
             lonDeg = lo;
             along = 0;
+            turnRight = true;
             return "";
         }
         if (verb == "walk") {
@@ -198,6 +199,7 @@ public:
             lineLength = v[2];
             spacing = v[3];
             along = 0;
+            turnRight = true;
             return "";
         }
         return Device::control(verb, args);
@@ -216,16 +218,19 @@ private:
         if (speed > 0) walk(dt);
         if (ground) ground->walked(walkedEast, walkedNorth, heading, speed);
     }
-    // Moves along the walk for dt seconds: straight lines of lineLength, turning back onto the next line.
+    // Moves along the walk for dt seconds: straight lines of lineLength, turning back onto the next line. The turns
+    // go right, left, right... (a lawn-mower pattern), so that every line lies one spacing further on the same side
+    // and the lines cover an area.
     void walk(double dt) {
         double dist = speed * dt;
         double h = heading * kDeg;
         move(dist * std::sin(h), dist * std::cos(h));
         along += dist;
         if (lineLength > 0 && along >= lineLength) {
-            double right = h + kPi / 2;   // the next line lies to the right
-            move(spacing * std::sin(right), spacing * std::cos(right));
+            double side = h + (turnRight ? kPi / 2 : -kPi / 2);
+            move(spacing * std::sin(side), spacing * std::cos(side));
             heading = std::fmod(heading + 180.0, 360.0);
+            turnRight = !turnRight;
             along = 0;
         }
     }
@@ -244,6 +249,7 @@ private:
     bool extra = false, feet = false;
     double latDeg = 43 + 36.5940 / 60, lonDeg = -(79 + 36.6403 / 60);
     double heading = 0, speed = 1.0, lineLength = 40, spacing = 2, along = 0;
+    bool turnRight = true;   // the next turn's side; the first line's right is where the walk goes on
     double walkedEast = 0, walkedNorth = 0;   // metres moved since the start, for the demo survey's ground
     int quality = 4, sats = 11;
     double hdop = 0.9, pdop = 1.6, vdop = 1.3, alt = 142.5, geoid = -35.4;
