@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -26,6 +27,8 @@ const Instrument kInstruments[] = {
     {INSTRUMENT_EM38, "em38"},       {INSTRUMENT_EM34, "em34"},       {INSTRUMENT_EM38MK2, "em38mk2"},
     {INSTRUMENT_EM384, "em384"},     {INSTRUMENT_CS21, "cs21"},       {INSTRUMENT_GRAD601, "grad601"},
 };
+
+void PrintTo(const Instrument &instrument, std::ostream *os) { *os << instrument.device; }
 
 std::string Narrow(const wchar_t *sz)
 {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -82,6 +83,8 @@ std::string Narrow(const wchar_t *sz)
     for (; sz && *sz; ++sz) s += (char)*sz;
     return s;
 }
+
+void PrintTo(const DemoProgram &p, std::ostream *os) { *os << Narrow(CaptionForBuild(p.instrumentType, p.jix)); }
 
 class DemoOfProgram : public ::testing::TestWithParam<DemoProgram> {};
 
