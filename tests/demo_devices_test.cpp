@@ -30,13 +30,6 @@ const Instrument kInstruments[] = {
 
 void PrintTo(const Instrument &instrument, std::ostream *os) { *os << instrument.device; }
 
-std::string Narrow(const wchar_t *sz)
-{
-    std::string s;
-    for (; sz && *sz; ++sz) s += (char)*sz;
-    return s;
-}
-
 std::string Port(int nIndex) { return "COM" + std::to_string(nIndex + 1); }
 
 class DemoDevices : public ::testing::TestWithParam<std::tuple<Instrument, int>> {};
@@ -47,7 +40,7 @@ TEST_P(DemoDevices, EmulatorPlaysTheProgramsInstrumentGpsAndTiltMeterOnItsDefaul
 {
     const Instrument instrument = std::get<0>(GetParam());
     const int jix = std::get<1>(GetParam());
-    const std::string program = Narrow(CaptionForBuild(instrument.type, jix));
+    const std::string program = survey::ProgramName(instrument.type, jix);
     ASSERT_FALSE(program.empty());
     const std::vector<std::string> devices = emu::DemoDevices(program);
     std::string list;
@@ -76,7 +69,7 @@ TEST_P(DemoDevices, EmulatorPlaysTheProgramsInstrumentGpsAndTiltMeterOnItsDefaul
 
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<Instrument, int>> &info)
 {
-    std::string name = Narrow(CaptionForBuild(std::get<0>(info.param).type, std::get<1>(info.param)));
+    std::string name = survey::ProgramName(std::get<0>(info.param).type, std::get<1>(info.param));
     name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
     return name;
 }

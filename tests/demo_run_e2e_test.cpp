@@ -77,14 +77,7 @@ struct DemoProgram {
     const wchar_t *file;   // a data file with the build's extension
 };
 
-std::string Narrow(const wchar_t *sz)
-{
-    std::string s;
-    for (; sz && *sz; ++sz) s += (char)*sz;
-    return s;
-}
-
-void PrintTo(const DemoProgram &p, std::ostream *os) { *os << Narrow(CaptionForBuild(p.instrumentType, p.jix)); }
+void PrintTo(const DemoProgram &p, std::ostream *os) { *os << ProgramName(p.instrumentType, p.jix); }
 
 class DemoOfProgram : public ::testing::TestWithParam<DemoProgram> {};
 
@@ -94,7 +87,7 @@ class DemoOfProgram : public ::testing::TestWithParam<DemoProgram> {};
 TEST_P(DemoOfProgram, ShowsReadingsPositionsAndMapOnItsDefaultPorts)
 {
     const DemoProgram &p = GetParam();
-    const std::string program = Narrow(CaptionForBuild(p.instrumentType, p.jix));
+    const std::string program = ProgramName(p.instrumentType, p.jix);
     const std::vector<std::string> devices = emu::DemoDevices(program);
     ASSERT_FALSE(devices.empty()) << program;
     std::string root = emu::MakeTempRoot("demo_" + program);
@@ -150,9 +143,9 @@ TEST_P(DemoOfProgram, ShowsReadingsPositionsAndMapOnItsDefaultPorts)
     ASSERT_EQ(r.exitCode, 0);
 }
 
-std::string ProgramName(const ::testing::TestParamInfo<DemoProgram> &info)
+std::string CaseName(const ::testing::TestParamInfo<DemoProgram> &info)
 {
-    std::string name = Narrow(CaptionForBuild(info.param.instrumentType, info.param.jix));
+    std::string name = ProgramName(info.param.instrumentType, info.param.jix);
     name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
     return name;
 }
@@ -166,6 +159,6 @@ INSTANTIATE_TEST_SUITE_P(OtherFamilies, DemoOfProgram,
                                            DemoProgram{INSTRUMENT_EM384, 1, L"C:\\data\\demo.38N"},
                                            DemoProgram{INSTRUMENT_CS21, 0, L"C:\\data\\demo.R21"},
                                            DemoProgram{INSTRUMENT_GRAD601, 1, L"C:\\data\\demo.601"}),
-                         ProgramName);
+                         CaseName);
 
 }  // namespace

@@ -42,6 +42,13 @@ ProgramStart StartBuildIn(const std::string &root, int instrumentType, int jix)
     return start;
 }
 
+std::string ProgramName(int instrumentType, int jix)
+{
+    std::string name;
+    for (const wchar_t *sz = CaptionForBuild(instrumentType, jix); sz && *sz; ++sz) name += (char)*sz;
+    return name;
+}
+
 std::string FactsPath(const std::string &root) { return root + "/facts.txt"; }
 
 void CloseProgram() { PostMessage(hwndMain, WM_CLOSE, 0, 0); }

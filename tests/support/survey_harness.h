@@ -16,6 +16,8 @@ constexpr int kKeySpace = 0x20;
 ProgramStart StartIn(const std::string &root, int jix, int width = 1280, int height = 800);
 // The same for another build: its instrument and its own settings folder.
 ProgramStart StartBuildIn(const std::string &root, int instrumentType, int jix);
+// A build's program name (its window caption), e.g. "Zanth38MK2"; "" for a type without one.
+std::string ProgramName(int instrumentType, int jix);
 // Where a start's child process leaves its Facts for the test.
 std::string FactsPath(const std::string &root);
 // Asks the main window to close, which ends the child's message loop.
