@@ -1,6 +1,6 @@
 // The demo end to end: Jix61MK2 with the device emulator playing a survey (--demo, as start-default.sh starts it)
-// shows profiles that move over its default scale and the anomaly of a target; a program of every other instrument
-// family, on the devices the script chooses for it, records readings and draws positions and map. PNGs of the
+// shows profiles that move over its default scale and the anomaly of a target; a program of every other instrument,
+// on the devices the script chooses for it, records readings and draws profiles, positions and map. PNGs of the
 // screens are kept.
 #include <gtest/gtest.h>
 
@@ -69,8 +69,8 @@ TEST(DefaultRun, DemoSurveyMovesOverTheDefaultScale)
     ASSERT_EQ(r.exitCode, 0);
 }
 
-// One program of each instrument family started as tools/start-default.sh starts it: the emulator plays the devices
-// the script chooses for it (--demo), and the program runs on its own default ports and settings.
+// A program of every other instrument, started as tools/start-default.sh starts it: the emulator plays the devices the
+// script chooses for it (--demo), and the program runs on its own default ports and settings.
 struct DemoProgram {
     int instrumentType;
     int jix;
@@ -81,9 +81,9 @@ void PrintTo(const DemoProgram &p, std::ostream *os) { *os << ProgramName(p.inst
 
 class DemoOfProgram : public ::testing::TestWithParam<DemoProgram> {};
 
-// A survey of 14 GPS epochs at 2 m/s from the same one command: readings are recorded and move the first profile,
-// positions come in, and the map draws the walk in colours it did not show at the start of logging. The
-// screen goes to demo_<program>.png.
+// A survey of 14 GPS epochs at 2 m/s from the same one command: readings are recorded and move the profiles,
+// positions come in, and the map draws the walk in colours it did not show at the start of logging. The screen goes
+// to demo_<program>.png.
 TEST_P(DemoOfProgram, ShowsReadingsPositionsAndMapOnItsDefaultPorts)
 {
     const DemoProgram &p = GetParam();
