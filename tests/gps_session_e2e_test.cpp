@@ -23,17 +23,6 @@ using namespace survey;
 
 namespace {
 
-// "&Logging" until "&File" can be pressed (the first position is in), then a data file: stand-by.
-void StandByWithFile(const std::wstring &file)
-{
-    PlatformPressKey('L');
-    CHILD_CHECK(nActiveScreen == 1);
-    CHILD_CHECK(FileButtonEnabled(30000));
-    PlatformScriptFileChooser(L"C:\\data\\" + file);
-    PlatformPressKey('F');
-    CHILD_CHECK(nRecordingState == -1);
-}
-
 // The position records ("@" records of a GGA sentence) of an EM61-MK2 file.
 std::vector<Record> PositionRecords(const std::vector<Record> &recs)
 {
@@ -74,7 +63,7 @@ TEST(FarGpsFix, OneFarFixIsNotTakenUntilTheNextConfirmsIt)
     const std::string path = root + "/C/data/far.T61";
     ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM61MK2, 0), [&]() {
         UseColourMapOfChannel1();
-        StandByWithFile(L"far.T61");
+        CHILD_CHECK(StandByWithFile(L"far.T61"));
         PlatformPressKey('G');
         CHILD_CHECK(nRecordingState == 1);
         CHILD_CHECK(PlatformWaitFor([] { return nGpsPositionCount >= 3; }, 15000));
@@ -106,9 +95,7 @@ TEST(FarGpsFix, OneFarFixIsNotTakenUntilTheNextConfirmsIt)
         const int nAtMove = nGpsPositionCount;
         CHILD_CHECK(PlatformWaitFor([=] { return nGpsPositionCount >= nAtMove + 2; }, 15000));
         CHILD_CHECK(dExtentMaxY > dNorthing + 250.0);
-        PauseAndStop();
-        CloseProgram();
-        return 0;
+        return StopAndClose();
     }, 120);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.exitCode, 0);
@@ -153,7 +140,7 @@ TEST(ManualGps, AReadingAfterAGpsBreakGoesWithoutTheOldPosition)
     const std::string path = root + "/C/data/manual.P61";
     ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM61MK2, 1), [&]() {
         UseManualWithGps();
-        StandByWithFile(L"manual.P61");
+        CHILD_CHECK(StandByWithFile(L"manual.P61"));
         PlatformPressKey('G');
         CHILD_CHECK(nRecordingState == 1);
         CHILD_CHECK(PlatformWaitFor([] {
@@ -169,9 +156,7 @@ TEST(ManualGps, AReadingAfterAGpsBreakGoesWithoutTheOldPosition)
         }, 15000));
         CHILD_CHECK(Press(dev));
         CHILD_CHECK(dev.ok("COM6 resume"));
-        PauseAndStop();
-        CloseProgram();
-        return 0;
+        return StopAndClose();
     }, 90);
     ASSERT_TRUE(r.exited);
     ASSERT_EQ(r.exitCode, 0);
@@ -205,7 +190,7 @@ TEST(ManualGps, ThePositionCountCountsWhatWasWritten)
     const std::string path = root + "/C/data/count.P61";
     ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM61MK2, 1), [&]() {
         UseManualWithGps();
-        StandByWithFile(L"count.P61");
+        CHILD_CHECK(StandByWithFile(L"count.P61"));
         // Just after a position came in, the receiver is quiet for less than the break time: the held position
         // stays from before the start.
         CHILD_CHECK(PlatformWaitFor([] { return bGpsPositionHeld == 1; }, 15000));
@@ -226,9 +211,7 @@ TEST(ManualGps, ThePositionCountCountsWhatWasWritten)
         CHILD_CHECK(PlatformWaitFor([] { return nGpsPositionCount == 1; }, 15000));
         FlushDataFile();
         CHILD_CHECK(PositionRecords(SplitRecords(ReadFileBytes(path), 27)).size() == 1);
-        PauseAndStop();
-        CloseProgram();
-        return 0;
+        return StopAndClose();
     }, 90);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.exitCode, 0);

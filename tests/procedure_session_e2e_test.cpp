@@ -31,18 +31,6 @@ namespace {
 // Popup-menu entries of the logging screen as WM_COMMAND ids: nulling, calibration, drift control.
 constexpr int kMenuNulling = 504, kMenuCalibration = 516, kMenuDrift = 520;
 
-// "&Logging" until "&File" can be pressed, then a data file: stand-by.
-void StandByWithFile(const std::wstring &file)
-{
-    PlatformPressKey('L');
-    CHILD_CHECK(nActiveScreen == 1);
-    CHILD_CHECK(FramesArrive(15000));
-    CHILD_CHECK(FileButtonEnabled(30000));
-    PlatformScriptFileChooser(L"C:\\data\\" + file);
-    PlatformPressKey('F');
-    CHILD_CHECK(nRecordingState == -1);
-}
-
 bool Same(double a, double b) { return std::fabs(a - b) < 1e-9; }
 
 // A nulling, filter calibration, calibration or drift collection runs (the handlers' own states).
@@ -152,7 +140,7 @@ TEST_P(ProcedureEndsWithSession, ExitPutsBackWhatItSavedAndTheNextSessionRecords
         UseEmulatorPorts(false);
         nSurveyMode = 0;
         p.keep();
-        StandByWithFile(p.file);
+        CHILD_CHECK(StandByWithFile(p.file));
 
         // The procedure starts with the instrument held still, then takes a few readings more than nAt (a reader
         // finding its frames again after a silence may drop the first): far fewer than it needs.
@@ -174,7 +162,7 @@ TEST_P(ProcedureEndsWithSession, ExitPutsBackWhatItSavedAndTheNextSessionRecords
 
         // The next session records its readings, and the abandoned procedure never completes under it.
         CHILD_CHECK(dev.ok("COM4 resume"));
-        StandByWithFile(std::wstring(L"next_") + p.file);
+        CHILD_CHECK(StandByWithFile(std::wstring(L"next_") + p.file));
         CHILD_CHECK(!ProcedureRunning());
         PlatformPressKey('G');
         CHILD_CHECK(nRecordingState == 1);
@@ -218,7 +206,7 @@ TEST(ProcedureRunChanges, GoUnderACalibrationCancelsItAndTheRunRecords)
         nGpsFormat = 1;
         nSurveyMode = 0;
         KeepCoefficients();
-        StandByWithFile(L"go.dat");
+        CHILD_CHECK(StandByWithFile(L"go.dat"));
         PlatformAnswerDialog(L"CALIBRATION", 1);
         SendMessage(hwndLog, WM_COMMAND, kMenuCalibration, 0);
         CHILD_CHECK(nCalProcedureState == -1);
@@ -228,9 +216,7 @@ TEST(ProcedureRunChanges, GoUnderACalibrationCancelsItAndTheRunRecords)
         CHILD_CHECK(!ProcedureRunning());
         CHILD_CHECK(Em38Mk2OffsetsBack());
         CHILD_CHECK(PlatformWaitFor([] { return nTotalReadingCount >= 10 && nGpsPositionCount >= 2; }, 15000));
-        PauseAndStop();
-        CloseProgram();
-        return 0;
+        return StopAndClose();
     }, 90);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.exitCode, 0);
@@ -261,7 +247,7 @@ TEST(NullingUnderGo, GoAndQuickLineAreInertAndTheOffsetsAreRecorded)
         UseEmulatorPorts(false);
         nSurveyMode = 0;
         KeepEm61Values();
-        StandByWithFile(L"nulling.P61");
+        CHILD_CHECK(StandByWithFile(L"nulling.P61"));
         FlushDataFile();
         const int nHeaderOffsets = OffsetRecords(path);  // the offsets in force, in the header block
         CHILD_CHECK(dev.ok("COM4 frames 0"));
@@ -289,9 +275,7 @@ TEST(NullingUnderGo, GoAndQuickLineAreInertAndTheOffsetsAreRecorded)
         PlatformPressKey('G');
         CHILD_CHECK(nRecordingState == 1);
         CHILD_CHECK(PlatformWaitFor([] { return nTotalReadingCount >= 5; }, 10000));
-        PauseAndStop();
-        CloseProgram();
-        return 0;
+        return StopAndClose();
     }, 90);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.exitCode, 0);
@@ -325,7 +309,7 @@ TEST_P(NewLineStation, FirstReadingOfTheNewLineIsAtItsStartStation)
         nLineMode = c.lineMode;
         nLineDirection = 0;
         dLineIncrement = 1.0;
-        StandByWithFile(L"lines.P61");
+        CHILD_CHECK(StandByWithFile(L"lines.P61"));
         const double dFirstStart = dStation, dFirstStep = dStationIncrement;
         CHILD_CHECK(dFirstStep != 0.0);
         PlatformPressKey('G');
@@ -354,9 +338,7 @@ TEST_P(NewLineStation, FirstReadingOfTheNewLineIsAtItsStartStation)
         CHILD_CHECK(nRecordingState == -1);
         // The first reading at the header's station, each later one an increment on.
         CHILD_CHECK(Same(dStation, dHeaderStart + (nLineReadingCount - 1) * dStep));
-        PauseAndStop();
-        CloseProgram();
-        return 0;
+        return StopAndClose();
     }, 90);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.exitCode, 0);
@@ -382,7 +364,7 @@ TEST(MapReviewAfterGivenUpLink, LeavingTheReviewKeepsGoAndQuickLineGreyed)
     ASSERT_TRUE(dev.ready()) << dev.error();
     ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM61MK2, 0), [&]() {
         UseColourMapOfChannel1();
-        StandByWithFile(L"review.T61");
+        CHILD_CHECK(StandByWithFile(L"review.T61"));
         CHILD_CHECK(bGpsActive == 1);
         GiveUpInstrumentLink();
         CHILD_CHECK(!IsWindowEnabled(hwndLogButtonsAlt[0]) && !IsWindowEnabled(hwndLogButtonsAlt[1]));
@@ -395,9 +377,7 @@ TEST(MapReviewAfterGivenUpLink, LeavingTheReviewKeepsGoAndQuickLineGreyed)
         CHILD_CHECK(IsWindowEnabled(hwndLogButtonsAlt[2]) && IsWindowEnabled(hwndLogButtonsAlt[3]));
         PlatformPressKey('G');
         CHILD_CHECK(nRecordingState == -1);
-        PauseAndStop();
-        CloseProgram();
-        return 0;
+        return StopAndClose();
     }, 90);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.exitCode, 0);
