@@ -29,9 +29,16 @@ static void SendToLogScreen(UINT message)
     if (hwndLog) SendMessage(hwndLog, message, 0, 0);
 }
 
-static void WriteGoodSentence(const char *szText, DWORD dwTick, char chFlag)
+// Nonzero when the sentence went into the file (the writer drops one begun before "$STARTED").
+static int WriteGoodSentence(const char *szText, DWORD dwTick, char chFlag)
 {
-    CallWriteTextRecord(szText, dwTick, '@', '#', '!', chFlag);
+    return CallWriteTextRecord(szText, dwTick, '@', '#', '!', chFlag);
+}
+
+// A position sentence written: the count and the position limit follow what the file holds.
+static void WritePositionSentence(const char *szText, DWORD dwTick, char chFlag)
+{
+    if (WriteGoodSentence(szText, dwTick, chFlag)) ++nGpsPositionCount;
 }
 
 // Hands one framed line on: checksum test, position spacing, hold buffers, records and messages.
@@ -88,8 +95,7 @@ static void HandleGpsSentence(const char *szLine)
             held.lock();
         }
         if (bWriteGpsWithReading == 1 && bGpsPositionHeld == 1) {
-            WriteGoodSentence(szGpsPosition, dwGpsPositionTick, ' ');
-            ++nGpsPositionCount;
+            WritePositionSentence(szGpsPosition, dwGpsPositionTick, ' ');
             bGpsPositionHeld = 0;
             bWriteGpsWithReading = 0;
             if (bGpsSatellitesHeld == 1) {
@@ -104,7 +110,7 @@ static void HandleGpsSentence(const char *szLine)
         int32_t nApart = (int32_t)(dwGpsSentenceTick - dwGpsLastAcceptedTick);
         if (std::abs((long)nApart) > nGpsIntervalMs) {
             dwGpsLastAcceptedTick = (DWORD)dwGpsSentenceTick;
-            if (bLogging && bLinkUp && bNoGpsRecords == 0) WriteGoodSentence(szGpsSentence, dwGpsSentenceTick, 'p');
+            if (bLogging && bLinkUp && bNoGpsRecords == 0) WritePositionSentence(szGpsSentence, dwGpsSentenceTick, 'p');
             SendToLogScreen(WM_GPS_POSITION);
         } else if (bLogging && bLinkUp) {
             WriteGoodSentence(szGpsSentence, dwGpsSentenceTick, ' ');
@@ -135,10 +141,7 @@ int WriteHeldGpsWithReading()
     std::lock_guard<std::mutex> held(mtxGpsHeld);
     if (bWriteGpsWithReading != 0) return 0;
     bGpsHoldBusy = 1;
-    if (bGpsPositionHeld == 1) {
-        WriteGoodSentence(szGpsPosition, dwGpsPositionTick, 'p');
-        ++nGpsPositionCount;
-    }
+    if (bGpsPositionHeld == 1) WritePositionSentence(szGpsPosition, dwGpsPositionTick, 'p');
     if (bGpsSatellitesHeld == 1) WriteGoodSentence(szGpsSatellites, dwGpsSatellitesTick, 'p');
     bGpsPositionHeld = 0;
     bGpsSatellitesHeld = 0;
@@ -203,6 +206,13 @@ DWORD GpsNmeaReaderThread(void *)
 
 int HandleGpsConnectionBreak()
 {
+    {
+        // The held sentences are from before the silence: the next manual reading goes without a position rather
+        // than with an old one.
+        std::lock_guard<std::mutex> held(mtxGpsHeld);
+        bGpsPositionHeld = 0;
+        bGpsSatellitesHeld = 0;
+    }
     if (nRecordingState == 1) CallWriteTaggedRecord(L"GPS CONN BRK", 'X');
     // An alarm is never skipped for another sound that is playing.
     if (bDisconnectAlarm == 1) PlaySound(L"SOUND_RING", hInst, SND_ASYNC | SND_RESOURCE | SND_NODEFAULT);

@@ -66,9 +66,11 @@ DWORD GpsSimulatorThread(void *)
                 continue;
             }
             if (strstr(szSentence, szGpsSentenceId)) {
+                // Written before it is handed over, as the reader does: the screen shows the count of the file.
+                if (nRecordingState == 1 && bNoGpsRecords == 0 &&
+                    CallWriteTextRecord(szSentence, dwGpsSentenceStartTick, '@', '#', '!', 'p'))
+                    ++nGpsPositionCount;
                 NotifyLogScreen(WM_GPS_POSITION);
-                if (nRecordingState == 1 && bNoGpsRecords == 0)
-                    CallWriteTextRecord(szSentence, dwGpsSentenceStartTick, '@', '#', '!', 'p');
             } else if (strstr(szSentence, "GSA") && nGpsFormat == 0) {
                 NotifyLogScreen(WM_GPS_DOP);
                 if (nRecordingState == 1) CallWriteTextRecord(szSentence, dwGpsSentenceStartTick, '@', '#', '!', 'p');

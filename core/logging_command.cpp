@@ -13,6 +13,7 @@
 #include "displays/grid.h"
 #include "displays/reading_windows.h"
 #include "displays/scales.h"
+#include "logscreen/procedure_run.h"
 #include "logscreen/logscreen.h"
 #include "logscreen/status_panel.h"
 #include "map/map.h"
@@ -631,6 +632,7 @@ LRESULT MainOnLoggingCommand(HWND hwnd)
     // A. Preparing the logging run. The instrument's answer belongs to this run only.
     nInstrumentCmdReply = -1;
     double dOffsetYBefore = dGpsOffsetY;
+    CancelRunningProcedure();  // a session starts with no procedure running
     PrepareLoggingRun();
 
     // Every failure below leaves the GPS Y offset as it was before this attempt (the EM34-3 shifts it for a run).

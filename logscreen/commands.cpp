@@ -8,6 +8,7 @@
 #include "core/logging_command.h"
 #include "displays/reading_windows.h"
 #include "logscreen/logscreen.h"
+#include "logscreen/procedure_run.h"
 #include "logscreen/status_panel.h"
 #include "map/map.h"
 #include "map/pens.h"
@@ -293,8 +294,7 @@ void StartNullingCommand()
             return;
         }
     }
-    nEm61ProcedureState = -1;
-    nProcedureCount = 0;
+    BeginEm61Procedure(PROCEDURE_NULLING);
     for (int i = 0; i < 16; i++) abCurveHasPrev[i] = 0;
     if (!bAsked) {
         static const int anButton[3] = {0, 1, 3};
@@ -312,11 +312,10 @@ void StartFilterCalibrationCommand()
                            L"Lift coil(s) in the air and\r\nhold them for about 5 seconds (until the beep)\r\n"
                            L"Press OK when you are ready to start\r\n"))
         return;
-    nProcedureCount = 0;
     dFilterRatioLeftPrev = dFilterRatioLeft;
     dFilterRatioRightPrev = dFilterRatioRight;
     nFrameDecimation = 1;
-    nEm61ProcedureState = -2;
+    BeginEm61Procedure(PROCEDURE_FILTER_CALIBRATION);
     static const int anButton[3] = {0, 1, 3};
     for (int i : anButton)
         if (hwndLogButtons[i]) EnableWindow(hwndLogButtons[i], FALSE);

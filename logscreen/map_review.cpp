@@ -4,6 +4,7 @@
 #include "core/settings.h"
 #include "datafile/datafile.h"
 #include "logscreen/logscreen.h"
+#include "logscreen/procedure_run.h"
 #include "map/map.h"
 #include "map/map_view.h"
 #include "map/pens.h"
@@ -26,6 +27,10 @@ void ShowEnabled(HWND h, int bOn)
 void ShowReviewButtons(int bReview)
 {
     for (int i = 0; i < 4; i++) ShowEnabled(hwndLogButtonsAlt[i], !bReview);
+    // Back from the review, "&Go" and "&QLine" stay greyed while the session may not start a run.
+    if (!bReview && !GoAndQuickLineAllowed())
+        for (int i = 0; i < 2; i++)
+            if (hwndLogButtonsAlt[i]) EnableWindow(hwndLogButtonsAlt[i], FALSE);
     for (int i = BUTTON_ZOOM_IN; i <= BUTTON_FIT; i++) ShowEnabled(hwndMapViewButtons[i], bReview);
     ShowEnabled(hwndMapViewButtons[BUTTON_EXIT_REVIEW], bReview);
     HWND hEnter = hwndMapViewButtons[BUTTON_ENTER_REVIEW];

@@ -13,6 +13,7 @@
 #include "displays/numbers.h"
 #include "displays/reading_windows.h"
 #include "logscreen/logscreen.h"
+#include "logscreen/procedure_run.h"
 #include "logscreen/status_panel.h"
 #include "map/map.h"
 #include "processing/conductivity_handlers.h"
@@ -339,6 +340,8 @@ int StartLogging()
         return nRecordingState;
     }
     bStationConfirmOpen = 0;
+    // A calibration or drift collection still running would take the run's readings: it ends as cancelled.
+    CancelRunningProcedure();
     bEm34Sep10Shown = bEm34Sep20Shown = bEm34Sep40Shown = 0;
     DropSampleSeries();
     bWriteGpsWithReading = 0;
@@ -539,6 +542,7 @@ int QuickLine()
     nLineElapsedMs = 0;
     nLineReadingCount = 0;
     dLineAccum1 = 0.0;
+    bStationStarted = 0;  // the line's first reading is at its start station, as after the New Line dialog
     // The new name is cut like a typed one (12 characters) and never passes the end of the line name.
     const size_t nMax = sizeof szSurveyLine / sizeof szSurveyLine[0] - 1;
     const size_t nKeep = nMax < 12 ? nMax : 12;
@@ -607,6 +611,7 @@ int StopLogging(int bForced)
     if (nRecordingState == -2) return 1;
 
     if (nRecordingState == 0 && !IsOpen(hDataFile)) {
+        CancelRunningProcedure();
         if (bInstrumentEnabled && hwndLog) KillTimer(hwndLog, kTimerId);
         if (bGpsEnabled) StopGps();
         if (nInstrumentType == INSTRUMENT_EM61MK2 && bTiltMeterOn) StopTilt(0);
@@ -643,6 +648,8 @@ int StopLogging(int bForced)
         return 0;
     }
 
+    // A procedure the session leaves unfinished ends as cancelled, before its readers and the file go.
+    CancelRunningProcedure();
     if (bInstrumentEnabled && hwndLog) KillTimer(hwndLog, kTimerId);
     if (IsOpen(hDataFile)) {
         // Closing a deleted file would lose it: it is put back first (the operator is told).

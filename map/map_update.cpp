@@ -379,12 +379,33 @@ void ShowViewWithCursor(HWND hwndMapWindow)
 
 namespace {
 
+// A fix farther from the last one shown than any walk between two fixes, held until the next fix: one near it
+// confirms the move (as after a long dropout), one back near the track shows it was a jump of the receiver.
+int bFarFixHeld = 0;
+int nFarFixPx = 0, nFarFixPy = 0;
+
+// True when the pixel step is farther than any walk between two fixes.
+bool FarStep(double dxPixels, double dyPixels)
+{
+    const double dPixelsPerUnit = dMapPixelsPerUnit > 0.0 ? dMapPixelsPerUnit : 1.0;
+    return MapMoveBreaks(dxPixels / dPixelsPerUnit, dyPixels / dPixelsPerUnit) != 0;
+}
+
 // The view part of a position update (extent, first placement, re-centring, automatic scrolling, cursor): false
-// when the position only placed the view.
+// when the position only placed the view or is a far fix not yet confirmed.
 bool PlaceViewAtPosition(HWND hwndMapWindow, double dNorthing, double dEasting, int *pnPx, int *pnPy)
 {
     int px, py, pxSame, pySame;
     WorldToMapPixels(&px, &py, &pxSame, &pySame, dEasting, dNorthing, dEasting, dNorthing);
+    // A far fix is not yet a position: no extent, no view placement, no drawing until the next fix confirms it.
+    const bool bFar = bMapViewPlaced && FarStep((double)px - nLastPosPixelX, (double)py - nLastPosPixelY);
+    if (bFar && (!bFarFixHeld || FarStep((double)px - nFarFixPx, (double)py - nFarFixPy))) {
+        bFarFixHeld = 1;
+        nFarFixPx = px;
+        nFarFixPy = py;
+        return false;
+    }
+    bFarFixHeld = 0;
     if (dEasting < dExtentMinX) dExtentMinX = dEasting;
     if (dEasting > dExtentMaxX) dExtentMaxX = dEasting;
     if (dNorthing < dExtentMinY) dExtentMinY = dNorthing;
@@ -416,11 +437,9 @@ bool PlaceViewAtPosition(HWND hwndMapWindow, double dNorthing, double dEasting, 
     int col, row, ox, oy;
     MapPixelToTile(px, py, &col, &row, &ox, &oy);
     int nOldCol = nViewTileCol, nOldRow = nViewTileRow;
-    // A jump farther than any walk between two fixes places the view around the new position as a re-centring
-    // does, instead of scrolling by the whole jump.
-    double dPixelsPerUnit = dMapPixelsPerUnit > 0.0 ? dMapPixelsPerUnit : 1.0;
-    if (MapMoveBreaks(((double)px - nLastPosPixelX) / dPixelsPerUnit, ((double)py - nLastPosPixelY) / dPixelsPerUnit))
-        bRecentreMap = 1;
+    // A confirmed move farther than any walk between two fixes places the view around the new position as a
+    // re-centring does, instead of scrolling by the whole jump.
+    if (bFar) bRecentreMap = 1;
     if (bRecentreMap) {
         nViewLeft = px - nCursorWndX;
         nViewRight = nViewLeft + nTileWidth;

@@ -19,6 +19,7 @@
 #include "displays/reading_windows.h"
 #include "displays/scales.h"
 #include "logscreen/logscreen.h"
+#include "logscreen/procedure_run.h"
 #include "map/map.h"
 #include "map/map_state.h"
 #include "map/pens.h"
@@ -346,6 +347,15 @@ bool StepSampleSeries(TextReading *r)
 // ---------------------------------------------------------------------------------------------------------------
 const int kCalOffsetElements[6] = {0, 2, 4, 6, 8, 10};
 
+}  // namespace
+
+void RestoreEm38Mk2CalibrationBackup()
+{
+    for (int e : kCalOffsetElements) adCalibration[e] = adCalibrationBackup[e];
+}
+
+namespace {
+
 void ShowProcedurePrompt(const wchar_t *szText)
 {
     ScopedWindowDc log(hwndLog);
@@ -378,10 +388,10 @@ void EndCalibration(bool bCompleted)
     nCalPhase = 0;
     nCalProcedureState = 0;
     nEm38Mk2CalStep = 0;
+    ProcedureEnded();  // the GPS reader it held runs again
     if (bGpsEnabled == 1) {
         if (hwndSpeed) ShowWindow(hwndSpeed, SW_SHOW);
         dwGpsDataTick = GetTickCount();
-        if (hGpsThread) ResumeThread(hGpsThread);
         if (bCompleted) Sleep(5);
         HANDLE hPort = hGpsPort;
         if (hPort != INVALID_HANDLE_VALUE && hPort) {
@@ -399,10 +409,6 @@ void EndCalibration(bool bCompleted)
     if (hwndLog) SetFocus(hwndLog);
 }
 
-void RestoreCalibrationBackup()
-{
-    for (int e : kCalOffsetElements) adCalibration[e] = adCalibrationBackup[e];
-}
 
 // A sampling step within its 2 seconds: the prompt and the numbers shown, a reading of the wanted dipole counted
 // and summed into the elements given for p, q, r, s. False once the time is over.
@@ -496,7 +502,7 @@ void StepCalibration(double p, double q, double r, double s, char chDipole)
         if (dwElapsed < 1500) {
             ShowProcedurePrompt(aszFailed[nEm38Mk2CalStep - 4]);
         } else {
-            RestoreCalibrationBackup();
+            RestoreEm38Mk2CalibrationBackup();
             EndCalibration(false);
             MessageBeep(0x30);
         }
@@ -730,13 +736,12 @@ int StartEm38Mk2Calibration()
                  L"and  press  YES  when  ready") < 0)
         return 0;
     if (ShowMessageDialog(hwndLog, L"MESSAGEYESNO", L"CALIBRATION", szText) != 1) {
-        RestoreCalibrationBackup();
+        RestoreEm38Mk2CalibrationBackup();
         nCalPhase = 0;
         nCalProcedureState = 0;
         return 0;
     }
-    HANDLE hPort = hGpsPort;
-    if (hPort != INVALID_HANDLE_VALUE && hPort && hGpsThread) SuspendThread(hGpsThread);
+    HoldGpsForProcedure();
     if (hwndSpeed) ShowWindow(hwndSpeed, SW_HIDE);
     for (double &d : adCalSum) d = 0.0;
     nCalSampleCount = 0;

@@ -43,6 +43,8 @@ INT_PTR ConfirmStationDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lPa
 // of the calibration after the operator's Yes (1 removed).
 int StartEm38Mk2Calibration();
 int RemoveEm38Mk2Calibration();
+// The calibration coefficients kept at the calibration's start put back (a calibration refused or cancelled).
+void RestoreEm38Mk2CalibrationBackup();
 
 // The station's reading box of the status panel: "Rdg: n of m" in bold (bShow 1), or cleared (bShow 0).
 void ShowEm34ReadingOfStation(int bShow, int nReading);

@@ -20,6 +20,7 @@
 #include "displays/reading_windows.h"
 #include "displays/scales.h"
 #include "logscreen/logscreen.h"
+#include "logscreen/procedure_run.h"
 #include "map/map_state.h"
 #include "map/pens.h"
 #include "processing/conductivity_handlers.h"
@@ -121,10 +122,10 @@ void RefreshLogScreen()
 
 void EndProcedure()
 {
+    ProcedureEnded();  // the GPS reader it held runs again
     if (bGpsEnabled == 1) {
         if (hwndSpeed) ShowWindow(hwndSpeed, SW_SHOW);
         dwGpsDataTick = GetTickCount();
-        if (hGpsThread) ResumeThread(hGpsThread);
         HANDLE hGps = hGpsPort;
         if (hGps != INVALID_HANDLE_VALUE) {
             PurgeComm(hGps, PURGE_TXCLEAR);
@@ -144,7 +145,9 @@ void EndProcedure()
     if (hwndLog) SetFocus(hwndLog);
 }
 
-void RestoreCoefficientBackup()
+}  // namespace
+
+void RestoreEm384CoefficientBackup()
 {
     memcpy(adCalibration, adCalibrationBackup, sizeof adCalibrationBackup);
     memcpy(adCalibrationB, adCalibrationBBackup, sizeof adCalibrationBBackup);
@@ -153,6 +156,8 @@ void RestoreCoefficientBackup()
     memcpy(adCarrierFreeMean, adCarrierFreeMeanBackup, sizeof adCarrierFreeMeanBackup);
     memcpy(adCarrierMean, adCarrierMeanBackup, sizeof adCarrierMeanBackup);
 }
+
+namespace {
 
 void SaveAndWriteCoefficients()
 {
@@ -193,7 +198,7 @@ void CarrierOrderMeans(double a[8])
 bool FailEmptyStep()
 {
     if (nCalSampleCount > 0) return false;
-    RestoreCoefficientBackup();
+    RestoreEm384CoefficientBackup();
     EndProcedure();
     return true;
 }
@@ -248,7 +253,7 @@ void RunCalibrationStep(const Em384Values &v)
     case 3:
         if (!Em384Box(L"MESSAGEOKCANCEL", L"Instrument Calibration",
                       L"Instrument Calibration is Completed.\r\nPress OK to accept or CANCEL this Calibration\r\n")) {
-            RestoreCoefficientBackup();
+            RestoreEm384CoefficientBackup();
             EndProcedure();
             return;
         }
@@ -337,6 +342,7 @@ void RunDriftStep(const Em384Values &v)
         if (hDataFile != INVALID_HANDLE_VALUE) WriteSensorOffsetLines();
     }
     nCalProcedureState = 0;
+    ProcedureEnded();
     RefreshLogScreen();
     RedrawProfileForInstrument();
     if (hwndLog) SetFocus(hwndLog);
@@ -665,12 +671,12 @@ void StartEm384Calibration()
     for (double &d : adCalibrationB) d = 0.0;
     if (!Em384Box(L"MESSAGEYESNO", L"CALIBRATION",
                   L"Place  EM38-4  on  Monopod\r\nin  Vertical  Dipole  Mode\r\nand  press  YES  when  ready\r\n")) {
-        RestoreCoefficientBackup();
+        RestoreEm384CoefficientBackup();
         nCalPhase = 0;
         nCalProcedureState = 0;
         return;
     }
-    if (bGpsEnabled == 1 && hGpsPort != INVALID_HANDLE_VALUE && hGpsThread) SuspendThread(hGpsThread);
+    if (bGpsEnabled == 1) HoldGpsForProcedure();
     if (hwndSpeed) ShowWindow(hwndSpeed, SW_HIDE);
     nCalPhase = 1;
     nCalStep = 0;

@@ -47,3 +47,5 @@ int InversionPanelText(int k, wchar_t *szOut, int nOut);
 void StartEm384Calibration();
 void RemoveEm384Calibration();
 void StartEm384DriftControl();
+// The coefficients kept at the calibration's start put back (a calibration cancelled, failed or left unfinished).
+void RestoreEm384CoefficientBackup();

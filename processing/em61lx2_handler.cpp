@@ -15,6 +15,7 @@
 #include "displays/numbers.h"
 #include "displays/profiles.h"
 #include "logscreen/logscreen.h"
+#include "logscreen/procedure_run.h"
 #include "map/map_state.h"
 #include "map/pens.h"
 #include "processing/em61lx2_alarm.h"
@@ -90,6 +91,7 @@ void ShowProgress(const wchar_t *szFirst, const wchar_t *szSecond, const wchar_t
 void EndProcedure()
 {
     nEm61ProcedureState = 1;
+    ProcedureEnded();
     WindowDc w = TakeDc(hwndNumbers);
     if (w.hdc) {
         ClearSidePanel(w.hdc);

@@ -13,6 +13,7 @@
 #include "displays/numbers.h"
 #include "displays/profiles.h"
 #include "logscreen/logscreen.h"
+#include "logscreen/procedure_run.h"
 #include "map/map_state.h"
 #include "map/pens.h"
 #include "processing/em61lx2_offsets.h"
@@ -62,8 +63,10 @@ void EnableProcedureButtons()
 {
     HWND *ahRow = nRecordingState == 0 ? ahMonitorButton : ahRecordButton;
     static const int anButton[3] = {0, 1, 3};
+    // "&Go" and "&QLine" stay greyed in a session that gave up its instrument link.
+    const int bGoAndQuickLine = nRecordingState == 0 || GoAndQuickLineAllowed();
     for (int i : anButton)
-        if (ahRow[i]) EnableWindow(ahRow[i], TRUE);
+        if (ahRow[i] && (i == 3 || bGoAndQuickLine)) EnableWindow(ahRow[i], TRUE);
     for (int i = 0; i < 4; i++)
         if (ahSideButton[i]) EnableWindow(ahSideButton[i], TRUE);
 }
@@ -282,8 +285,10 @@ void AccumulateNullReadings(double dCh1, double dCh2, double dCh3, double dCh4)
     const int N = nNullingReadingsMk2 > 0 ? nNullingReadingsMk2 : 1;
     if (nProcedureCount >= N) {
         nEm61ProcedureState = 1;
+        ProcedureEnded();
         for (int k = 0; k < 4; k++) adOffset[k] = adNullSum[k] / N;
-        if (nRecordingState == -1)
+        // With a data file open the change is recorded, so that the file's readings are redrawn with their offsets.
+        if (nRecordingState == -1 || nRecordingState == 1)
             WriteOffsetRecords(adOffset[0], adOffset[1], adOffset[2], adOffset[3], adPrevOffset[0], adPrevOffset[1],
                                adPrevOffset[2], adPrevOffset[3]);
         EnableProcedureButtons();

@@ -688,7 +688,7 @@ LRESULT OnGpsPositionMsg(HWND hwnd, UINT, WPARAM, LPARAM)
             if (!bMapReviewMode) DrawMapPosition(fix.dY, fix.dX, fix.dDistance);
         }
         if (bNoGpsRecords == 0 && nRecordingState == 1) {
-            if (InstrumentLinkIsUp() == 1 && nSurveyModePrev != 2) ++nGpsPositionCount;
+            // The GPS reader counts the positions it wrote into the file.
             wchar_t szCount[16];
             swprintf(szCount, 16, L"%5d", (int)nGpsPositionCount);
             DrawBoxText(hdc, GPS_BOX_POSITIONS, szCount, 0, GPS_BOX_BG_FACE);

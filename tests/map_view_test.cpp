@@ -564,7 +564,8 @@ TEST_F(MapViewTest, RecentredViewPutsThePositionUnderTheCrossHair)
         nCursorWndX = c.cursorX;
         nCursorWndY = c.cursorY;
         bRecentreMap = 1;
-        UpdateMapDisplay(hwndMap, -1, kNorth + c.north, kEast + c.east, 0.0);
+        // A position farther than a walk between two fixes is taken when the next one confirms it.
+        for (int i = 0; i < 2; i++) UpdateMapDisplay(hwndMap, -1, kNorth + c.north, kEast + c.east, 0.0);
         EXPECT_EQ(bRecentreMap, 0);
         EXPECT_EQ(nCursorWndX, c.cursorX);
         EXPECT_EQ(nCursorWndY, c.cursorY);

@@ -478,9 +478,10 @@ std::string MapPointRecord(char chLetter, double dValue)
     return std::string(rec, 27);
 }
 
-// One fix 20 arc-minutes (37 km) away and back while the colour map is on: the track and the swath restart at each
-// far position, nothing is filled across the gap, the view is placed around the far position, and the rebuild takes
-// the same decisions as the live map (pixel for pixel), with either set-back.
+// Fixes 20 arc-minutes (37 km) away and back while the colour map is on: a far fix is taken when the next one
+// confirms it, the track and the swath restart there, nothing is filled across the gap, the view is placed around
+// the far position, and the rebuild takes the same decisions as the live map (pixel for pixel), with either
+// set-back.
 TEST_F(MapWalkTest, AFixFarAwayBreaksTheSwathLiveAndInTheRebuildAlike)
 {
     for (double dSetBack : {0.0, 2.0}) {
@@ -500,8 +501,9 @@ TEST_F(MapWalkTest, AFixFarAwayBreaksTheSwathLiveAndInTheRebuildAlike)
             for (int r = 0; r < 5; ++r) WriteDataRecord(ReadingRecord(kWordA).c_str());
             HandOver(5, 25);
             UpdateMapDisplay(hwndMap, 1, kNorth + walk[k].second, kEast + walk[k].first, 1.0);
-            if (walk[k].second == kFar && walk[k].first == 20.0) {
-                // The view was placed around the far position, not scrolled by the whole jump.
+            if (walk[k].second == kFar && walk[k].first == 21.0) {
+                // At the fix that confirms the move, the view was placed around the far position, not scrolled by
+                // the whole jump.
                 EXPECT_GE(nViewTileOffsetX, 0);
                 EXPECT_LE(nViewTileOffsetX, nTileWidth);
                 EXPECT_GE(nViewTileOffsetY, 0);
@@ -519,7 +521,8 @@ TEST_F(MapWalkTest, AFixFarAwayBreaksTheSwathLiveAndInTheRebuildAlike)
         for (int col = 999; col <= 1002; ++col) EXPECT_EQ(MapTileExists(col, nMidRow), 0) << col;
         // The swath near the origin and at the far place; nothing over the gap on the way back.
         EXPECT_EQ(SurveyPixel(105, 0), aclrColorScale[25]) << dSetBack;
-        EXPECT_EQ(SurveyPixel(205, (int)(kFar * 10)), aclrColorScale[25]) << dSetBack;
+        // (the swath of the last far step, 22 to 23 m east, drawn behind the positions by the set-back)
+        EXPECT_EQ(SurveyPixel((int)((22.5 - dSetBack) * 10), (int)(kFar * 10)), aclrColorScale[25]) << dSetBack;
         EXPECT_EQ(SurveyPixel(215, 20000), RGB(255, 255, 255)) << dSetBack;
         // Three segment starts: logging start, the jump away and the jump back.
         int nStarts = 0;

@@ -62,6 +62,13 @@ void PauseAndStop()
     CHILD_CHECK(nRecordingState == -2);
 }
 
+int StopAndClose()
+{
+    PauseAndStop();
+    CloseProgram();
+    return 0;
+}
+
 void UseEmulatorPorts(bool bGps)
 {
     nInstrumentPort = 3;
@@ -145,6 +152,15 @@ bool StartLoggingTo(const std::wstring &file, int msNormal)
     PlatformPressKey('F');
     PlatformPressKey('G');
     return nRecordingState == 1;
+}
+
+bool StandByWithFile(const std::wstring &file, int ms)
+{
+    PlatformPressKey('L');
+    if (nActiveScreen != 1 || !FileButtonEnabled(ms)) return false;
+    PlatformScriptFileChooser(L"C:\\data\\" + file);
+    PlatformPressKey('F');
+    return nRecordingState == -1;
 }
 
 bool FramesArrive(int ms)

@@ -24,6 +24,8 @@ std::string FactsPath(const std::string &root);
 void CloseProgram();
 // Pause by any key (when logging) and "E&xit" confirmed.
 void PauseAndStop();
+// PauseAndStop, then the program closed; the child's result 0.
+int StopAndClose();
 
 // The default build's emulator ports (instrument COM4, GPS COM6, tilt meter COM7); GPS input on or off, no tilt.
 void UseEmulatorPorts(bool bGps);
@@ -43,6 +45,9 @@ bool FileButtonEnabled(int ms);
 // "&Logging" (key L) until normal operation (within msNormal), a data file by key F (the chooser answered with
 // file), then "&Go" by key G; true once logging.
 bool StartLoggingTo(const std::wstring &file, int msNormal = 15000);
+// "&Logging" until "&File" can be pressed (the normalisation, the first position), then a data file C:\data\<file>
+// by key F: true once in stand-by.
+bool StandByWithFile(const std::wstring &file, int ms = 30000);
 // Frames reach the reading handler again (the reader stamps adwFrameTick[0] with each one it hands over).
 bool FramesArrive(int ms);
 // Bytes the instrument sent that wait unread in its port (the platform's buffer included); -1 when the port is not
