@@ -2,7 +2,7 @@
 // status panel and profile; the EM34-3 manual station and sample series; the EM38-MK2 calibration procedure.
 //
 // The EM34-3 station (survey mode 2) is owned here: nReadingInStation, the station table and bStationConfirmOpen.
-// Other modules only report to it (DropOpenStation).
+// Other modules only report to it (DropOpenStation); the logging command starts a session at reading 0.
 //   state            | event                                     | what happens
 //   collecting (n)   | a recorded reading, n + 1 below the count | stored in the table, "Rdg: n + 1 of m"
 //   collecting (n)   | the station's last reading                | complete: the box "Confirm and Save Readings"
