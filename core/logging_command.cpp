@@ -233,14 +233,12 @@ void PrepareLoggingRun()
     // Component 2 (a start-up default the survey list does not offer) reads as in-phase, as the numbers panel does.
     nModeCode = nDipoleMode + 2 * (nComponent != 0 ? 1 : 0);
     dGpsOffsetYSaved = dGpsOffsetY;
-    bMapSegmentPending = 1;
 
     if (nInstrumentType == INSTRUMENT_EM34) {
         nEm34Channel = nDipoleMode;
         nEm34PrevChannel = nDipoleMode;
         if (nSurveyModePrev == 2) {
             bEm34StationStarted = 0;
-            bMapSegmentPending = 0;
             // The reading points' set-backs are map lengths: they go straight into map positions.
             if (nReference == 0) {
                 dEm34Offset10 = MapLengthFromMetres(5.0 + dGpsOffsetY);

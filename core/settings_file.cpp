@@ -510,6 +510,16 @@ double MapLengthFromMetres(double dMetres)
     return nMapUnits >= 1 ? dMetres / 0.3048 : dMetres;
 }
 
+// The edges of a swath dWidth metres wide with the antenna dGpsOffsetX right of its middle: the metre copies, and
+// the edges the map draws and records in its own units.
+static void SetSwathEdgesOfWidth(double dWidth)
+{
+    dSwathLeftM = dWidth * 0.5 + dGpsOffsetX;
+    dSwathRightM = dWidth - dSwathLeftM;
+    dSwathLeft = MapLengthFromMetres(dSwathLeftM);
+    dSwathRight = MapLengthFromMetres(dSwathRightM);
+}
+
 void UpdateSwathEdges()
 {
     static const double adSensorWidth[8] = {0.25, 0.5, 1, 2, 3, 4, 5, 10};
@@ -524,15 +534,11 @@ void UpdateSwathEdges()
         else if (nSensorSize == 4) dBase = 0.2;
         else dBase = 1.0;
         double dFactor = nSwathIndex == 11 ? 2.0 : 0.5 + 0.1 * nSwathIndex;
-        double dWidth = dBase * dFactor;
-        dSwathLeftM = dWidth * 0.5 + dGpsOffsetX;
-        dSwathRightM = dWidth - dSwathLeftM;
-        dSwathLeft = MapLengthFromMetres(dSwathLeftM);
-        dSwathRight = MapLengthFromMetres(dSwathRightM);
+        SetSwathEdgesOfWidth(dBase * dFactor);
         return;
     }
+    // The conductivity meters: the sensor width by the swath index; the edges in the map's units, as for the others.
     double dWidth = 1.0;
     if (nSwathIndex >= 0 && nSwathIndex <= 7) dWidth = adSensorWidth[nSwathIndex];
-    dSwathLeft = dSwathLeftM = 0.5 * dWidth + dGpsOffsetX;
-    dSwathRight = dSwathRightM = dWidth - dSwathLeft;
+    SetSwathEdgesOfWidth(dWidth);
 }

@@ -181,6 +181,7 @@ int NewLineCommand()
     nLineReadingCount = 0;
     dLineAccum1 = 0.0;
     RepaintLogScreen();
+    DropOpenStation();
     ShowPleaseWait();
     return 1;
 }

@@ -348,8 +348,7 @@ int StartLogging()
     bInstrumentLinkUp = 1;
     nSwathCellCount = 0;
     nSwathRow = 0;
-    nMapTrackState = 0;
-    nTrackPointCount = 0;
+    EndMapTrack();
     bMapReviewMode = 0;
     bMapUpdatesOn = 0;
 
@@ -562,6 +561,7 @@ int QuickLine()
     Repaint();
     ShowPleaseWait();
     RedrawProfileForInstrument();
+    DropOpenStation();
     bMapUpdatesOn = 1;
     FocusLog();
     return nRecordingState;
@@ -651,6 +651,7 @@ int StopLogging(int bForced)
     // A procedure the session leaves unfinished ends as cancelled, before its readers and the file go.
     CancelRunningProcedure();
     if (bInstrumentEnabled && hwndLog) KillTimer(hwndLog, kTimerId);
+    EndMapTrack();  // a station still waiting for its direction is drawn while its file is open
     if (IsOpen(hDataFile)) {
         // Closing a deleted file would lose it: it is put back first (the operator is told).
         if (!bForced) CheckDataFileAtPath();

@@ -36,7 +36,6 @@ extern double dGridSlope, dGridSpacingPixels;
 extern int nMapTrackState;    // 0 nothing drawn yet, 1 first footprint position, 2 second, 3 later
 extern int nGpsOffsetSign;    // sign of dGpsOffsetY; 1 selects the path-following set-back
 extern int nTrackPointCount;  // entries of the path history in use
-extern int bMapSegmentPending;
 
 // Busy indicator of the map window: five dot rectangles (element 4 leftmost) and their bounding rectangle.
 extern int nBusyStep;

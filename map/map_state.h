@@ -56,6 +56,15 @@ extern int bMapReviewMode;
 
 // Draws one GPS position on the map (northing, easting in map units; distance from the previous position, 0 for a
 // position that must not be drawn), plots the handed-over swath and writes the map-point records (map/map.h has
-// the rest of the map). UpdateMapDisplayMode2 is the station-mode twin.
+// the rest of the map). UpdateMapDisplayMode2 is the station-mode twin: its positions move the view and give the
+// fix the next station is held at; the stations themselves are drawn by DrawRecordedStation.
 void UpdateMapDisplay(HWND hwndMapWindow, int nRecState, double dNorthing, double dEasting, double dDistance);
 void UpdateMapDisplayMode2(HWND hwndMapWindow, int nRecState, double dNorthing, double dEasting, double dDistance);
+// Station mode (EM34-3): a station just written, held at the latest position the view took, is drawn there with
+// the separations read at it (bEm34Sep10Shown, ...) and its map-point records written; its colour cells fill its
+// segment. Nothing when not recording or without a fix.
+void DrawRecordedStation();
+// The recording run's track ends (a new run starts, the session ends): a station still waiting for a direction is
+// drawn across its line's direction, and the next position or station starts a new segment (a station held at a
+// position of the next run).
+void EndMapTrack();

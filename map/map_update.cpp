@@ -16,7 +16,6 @@
 int nMapTrackState = 0;
 int nGpsOffsetSign = 0;
 int nTrackPointCount = 0;
-int bMapSegmentPending = 1;
 
 // The longest walk between two fixes that is drawn as one segment: 50 m. Receivers send 1 to 20 fixes a second and
 // the fastest of these surveys (a towed cart at 5 m/s) moves at most 5 m between fixes at 1 fix a second, so 50 m
@@ -561,11 +560,28 @@ void UpdateMapDisplay(HWND hwndMapWindow, int nRecState, double dNorthing, doubl
 // ---------------------------------------------------------------------------------------------------------------
 // Station mode (EM34-3, manual stations): one footprint per coil separation, each set back by its own offset
 // ---------------------------------------------------------------------------------------------------------------
+// The positions move the view and give the fix the next station is held at; an accepted station is drawn at once
+// at that fix (DrawRecordedStation), so that nothing after it (a pause, a new line, the session's end) loses it or
+// draws it again. The stations of a recording run make one chain:
+//   state                  | event                                 | what happens
+//   no station (track 0)   | a station                             | segment start record; it waits for a direction (1)
+//   waiting (1)            | a station at another fix              | both stations' footprints across the step (2)
+//   waiting (1)            | a station at the same fix             | its separations join the waiting station's
+//   drawn (2, 3)           | a station at another fix              | its footprints across the step from the last (3)
+//   drawn (2, 3)           | a station at the same fix             | the last station's footprints, for its separations
+//   waiting (1)            | the run's track ends (EndMapTrack)    | its footprints across its line's direction (0)
+//   any                    | the run's track ends                  | the next station starts a new segment (0) at
+//                          |                                       | a position of the next run
 namespace {
 
-double dStationPrevX = 0.0, dStationPrevY = 0.0;
-int anStationPrevFoot[3][4];
-int abStationPrevShown[3];
+double dStationPrevX = 0.0, dStationPrevY = 0.0;  // fix of the chain's last station
+int anStationPrevFoot[3][4];                       // its footprints in map pixels
+double adStationPrevFoot[3][4];                    // and as its records hold them
+int abStationPrevShown[3];                         // the separations read at it
+bool bStationWaiting = false;                      // it still waits for a direction (track state 1)
+double dStationLineX = 0.0, dStationLineY = 1.0;   // the line's direction when it was recorded
+bool bStationFixKnown = false;
+double dStationFixX = 0.0, dStationFixY = 0.0;     // the latest position the view took, map units
 
 }  // namespace
 
@@ -582,91 +598,160 @@ void PlotSeparationMark(HDC hdc, int k, const int an[4])
 
 namespace {
 
-// The station's step at a position: the segment start at the first station, else the segment from the previous
-// station's footprints to this position's. False when the position gave nothing to draw (no direction from the
-// previous station), so that the station's segment waits for the next position.
-bool StationFootprintStep(HDC hdcMem, double x, double y)
+// The survey line's direction of travel (West, South, North, East) as a map direction.
+void LineDirection(double *pdx, double *pdy)
 {
-    const int abShown[3] = {bEm34Sep10Shown, bEm34Sep20Shown, bEm34Sep40Shown};
-    // Path-following set-back: the stations' positions make the track history (no tilt corrections).
+    static const double adX[4] = {-1.0, 0.0, 0.0, 1.0}, adY[4] = {0.0, -1.0, 1.0, 0.0};
+    const int n = nLineDirection >= 0 && nLineDirection <= 3 ? nLineDirection : 2;
+    *pdx = adX[n];
+    *pdy = adY[n];
+}
+
+// Footprint k of a station (its separation's set-back o straight behind the fix along u), as the records hold it
+// and in map pixels.
+void StraightStationFootprint(double x, double y, double ux, double uy, int k, double *pdFoot, int *pnFoot)
+{
+    const double adOffset[3] = {dEm34Offset10, dEm34Offset20, dEm34Offset40};
+    FootprintEnds(x - adOffset[k] * ux, y - adOffset[k] * uy, ux, uy, dSwathLeft, dSwathRight, pdFoot);
+    StoredFootprint(pdFoot);
+    FootprintToPixels(pdFoot, pnFoot);
+}
+
+// The map-point records of separation k's footprint and, without the colour map, its mark (in the order a rebuild
+// from the file draws them).
+void PutStationMark(HDC hdcMem, int k, const double *pdFoot, const int *pnFoot)
+{
+    WriteMarkerRecords('{', k + 1, pdFoot[0], pdFoot[1], pdFoot[2], pdFoot[3]);
+    if (nColorMapView == 0) PlotSeparationMark(hdcMem, k, pnFoot);
+}
+
+// The chain's step at a station recorded at (x, y) with these separations read.
+void StationStep(HDC hdcMem, double x, double y, const int abShown[3])
+{
+    // Path-following set-back: the stations' fixes make the track history (no tilt corrections).
     const bool bPath = nGpsOffsetSign == 1;
     if (nMapTrackState == 0) {
         dStationPrevX = x;
         dStationPrevY = y;
         for (int k = 0; k < 3; ++k) abStationPrevShown[k] = abShown[k];
+        LineDirection(&dStationLineX, &dStationLineY);
         if (bPath) StartSegmentPath(x, y, 0.0, 0.0);  // writes the '{' record and advances the track state
         else WriteMarkerRecords('{', 0, 0.0, 0.0, 0.0, 0.0);
         nMapTrackState = 1;
-        return true;
+        bStationWaiting = true;
+        return;
     }
     const double L = std::hypot(x - dStationPrevX, y - dStationPrevY);
-    if (!(L > 0.0)) return false;
+    if (!(L > 0.0)) {
+        // No step from the last station: the same footprints as its own.
+        if (bStationWaiting) {
+            for (int k = 0; k < 3; ++k) abStationPrevShown[k] |= abShown[k];
+            return;
+        }
+        for (int k = 0; k < 3; ++k)
+            if (abShown[k]) PutStationMark(hdcMem, k, adStationPrevFoot[k], anStationPrevFoot[k]);
+        return;
+    }
     const double ux = (x - dStationPrevX) / L, uy = (y - dStationPrevY) / L;
     if (bPath) {
         double dStep = 0.0;
-        if (!AppendTrackPoint(x, y, 0.0, 0.0, &dStep)) return false;
+        AppendTrackPoint(x, y, 0.0, 0.0, &dStep);
         if (nTrackPointCount > TRACK_TRIM_AFTER) MoveTrackToFront(TRACK_KEEP_FROM);
     }
     const double adOffset[3] = {dEm34Offset10, dEm34Offset20, dEm34Offset40};
-    const int bFirstPair = nMapTrackState == 1;
+    const bool bFirstPair = bStationWaiting;
+    double adNew[3][4];
     int anNew[3][4];
     for (int k = 0; k < 3; ++k) {
-        double adNew[4], adOld[4];
-        const double o = adOffset[k];
-        double sx = x - o * ux, sy = y - o * uy, dx = ux, dy = uy;
+        double sx = 0.0, sy = 0.0, dx = ux, dy = uy;
         int nSegment = -1;
-        if (bPath && !PathSamplePoint(o, &sx, &sy, &dx, &dy, &nSegment)) return false;
-        FootprintEnds(sx, sy, dx, dy, dSwathLeft, dSwathRight, adNew);
-        // The first pair's previous footprints lie on its first step, straight behind the previous station.
-        FootprintEnds(dStationPrevX - o * ux, dStationPrevY - o * uy, ux, uy, dSwathLeft, dSwathRight, adOld);
-        FootprintToPixels(adNew, anNew[k]);
-        if (bFirstPair) {
-            FootprintToPixels(adOld, anStationPrevFoot[k]);
-            if (abStationPrevShown[k]) WriteMarkerRecords('{', k + 1, adOld[0], adOld[1], adOld[2], adOld[3]);
+        if (bPath && PathSamplePoint(adOffset[k], &sx, &sy, &dx, &dy, &nSegment)) {
+            FootprintEnds(sx, sy, dx, dy, dSwathLeft, dSwathRight, adNew[k]);
+            StoredFootprint(adNew[k]);
+            FootprintToPixels(adNew[k], anNew[k]);
+        } else {
+            StraightStationFootprint(x, y, ux, uy, k, adNew[k], anNew[k]);
         }
-        if (abShown[k]) WriteMarkerRecords('{', k + 1, adNew[0], adNew[1], adNew[2], adNew[3]);
+        // The waiting station's footprints lie on the first step, straight behind it.
+        if (bFirstPair) {
+            StraightStationFootprint(dStationPrevX, dStationPrevY, ux, uy, k, adStationPrevFoot[k],
+                                     anStationPrevFoot[k]);
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        if (bFirstPair && abStationPrevShown[k]) PutStationMark(hdcMem, k, adStationPrevFoot[k], anStationPrevFoot[k]);
+        if (abShown[k]) PutStationMark(hdcMem, k, adNew[k], anNew[k]);
     }
     if (nColorMapView != 0) {
+        // The station's colour cells fill its segment.
+        nSwathPlotRow = nSwathRow;
+        nSwathPlotLastCell = nSwathCellCount - 1;
+        bSwathHasCells = bInstrumentEnabled == 1 && nSwathCellCount > 0 ? 1 : 0;
         const int *o = anStationPrevFoot[0];
         PlotColourSwath(hdcMem, anNew[0][0], anNew[0][1], anNew[0][2], anNew[0][3], o[0], o[1], o[2], o[3]);
-    } else {
-        for (int k = 0; k < 3; ++k) {
-            if (bFirstPair && abStationPrevShown[k]) PlotSeparationMark(hdcMem, k, anStationPrevFoot[k]);
-            if (abShown[k]) PlotSeparationMark(hdcMem, k, anNew[k]);
-        }
     }
     nMapTrackState = bFirstPair ? 2 : 3;
+    bStationWaiting = false;
     dStationPrevX = x;
     dStationPrevY = y;
     for (int k = 0; k < 3; ++k) {
         abStationPrevShown[k] = abShown[k];
-        for (int i = 0; i < 4; ++i) anStationPrevFoot[k][i] = anNew[k][i];
+        for (int i = 0; i < 4; ++i) {
+            anStationPrevFoot[k][i] = anNew[k][i];
+            adStationPrevFoot[k][i] = adNew[k][i];
+        }
     }
-    return true;
 }
 
 }  // namespace
 
-void UpdateMapDisplayMode2(HWND hwndMapWindow, int nRecState, double dNorthing, double dEasting, double dDistance)
+void DrawRecordedStation()
 {
-    int px = 0, py = 0;
-    bool bStationDrawn = false;
-    if (PlaceViewAtPosition(hwndMapWindow, dNorthing, dEasting, &px, &py)) {
-        if (nRecState == 1 && dDistance > 0.0 && bMapSegmentPending == 1) {
-            HDC hdcMem = CreateCompatibleDC(nullptr);
-            if (hdcMem) {
-                bStationDrawn = StationFootprintStep(hdcMem, dEasting, dNorthing);
-                DeleteDC(hdcMem);
-            }
+    const int abShown[3] = {bEm34Sep10Shown, bEm34Sep20Shown, bEm34Sep40Shown};
+    // Without a fix (none yet, or the receiver's link broken) the station has no place on the map.
+    if (nRecordingState == 1 && bStationFixKnown && !bGpsConnBroken) {
+        HDC hdcMem = CreateCompatibleDC(nullptr);
+        if (hdcMem) {
+            StationStep(hdcMem, dStationFixX, dStationFixY, abShown);
+            DeleteDC(hdcMem);
         }
-        FinishPositionUpdate(hwndMapWindow, px, py);
+        if (bGpsActive == 1) ShowViewWithCursor(hwndMap);
     }
-    // Each recorded station draws one segment: it stays pending through the positions of a receiver at rest (or
-    // any that draw nothing) until one draws it. Its colour cells have then been painted (or, at the first
-    // station, have no segment): the row starts again for the next station.
-    if (bStationDrawn && nInstrumentType == INSTRUMENT_EM34 && nSurveyModePrev == 2) {
-        bMapSegmentPending = 0;
-        nSwathCellCount = 0;
-        bSwathHasCells = 0;
+    // The station's colour cells have been painted (or had no segment to fill): the row starts again.
+    nSwathCellCount = 0;
+    bSwathHasCells = 0;
+}
+
+void EndMapTrack()
+{
+    if (bStationWaiting && nMapTrackState == 1) {
+        HDC hdcMem = CreateCompatibleDC(nullptr);
+        if (hdcMem) {
+            for (int k = 0; k < 3; ++k) {
+                if (!abStationPrevShown[k]) continue;
+                StraightStationFootprint(dStationPrevX, dStationPrevY, dStationLineX, dStationLineY, k,
+                                         adStationPrevFoot[k], anStationPrevFoot[k]);
+                PutStationMark(hdcMem, k, adStationPrevFoot[k], anStationPrevFoot[k]);
+            }
+            DeleteDC(hdcMem);
+        }
     }
+    bStationWaiting = false;
+    // A station of the next run is held at a position of that run, as its position records are.
+    bStationFixKnown = false;
+    nMapTrackState = 0;
+    nTrackPointCount = 0;
+}
+
+void UpdateMapDisplayMode2(HWND hwndMapWindow, int, double dNorthing, double dEasting, double)
+{
+    const int bWasPlaced = bMapViewPlaced;
+    int px = 0, py = 0;
+    const bool bTaken = PlaceViewAtPosition(hwndMapWindow, dNorthing, dEasting, &px, &py);
+    if (bTaken || !bWasPlaced) {
+        bStationFixKnown = true;
+        dStationFixX = dEasting;
+        dStationFixY = dNorthing;
+    }
+    if (bTaken) FinishPositionUpdate(hwndMapWindow, px, py);
 }

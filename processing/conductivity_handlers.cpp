@@ -1,5 +1,17 @@
 // Reading handlers of the EM31-MK2, EM38, EM34-3 and EM38-MK2: decode, record switch, colour cell, reading record,
 // status panel and profile; the EM34-3 manual station and sample series; the EM38-MK2 calibration procedure.
+//
+// The EM34-3 station (survey mode 2) is owned here: nReadingInStation, the station table and bStationConfirmOpen.
+// Other modules only report to it (DropOpenStation); the logging command starts a session at reading 0.
+//   state            | event                                     | what happens
+//   collecting (n)   | a recorded reading, n + 1 below the count | stored in the table, "Rdg: n + 1 of m"
+//   collecting (n)   | the station's last reading                | complete: the box "Confirm and Save Readings"
+//   complete         | a recorded reading                        | dropped (the box is open)
+//   complete         | Accept                                    | written, drawn on the map at its held fix, the
+//                    |                                           | station advanced; collecting from reading 1
+//   complete         | Cancel                                    | dropped; collecting from reading 1
+//   collecting (n)   | pause, Go                                 | kept: the next reading is reading n + 1
+//   collecting (n)   | a new line (Quick Line, New Survey Line)  | dropped as by Cancel; collecting from reading 1
 #include "processing/conductivity_handlers.h"
 
 #include <cstdio>
@@ -257,10 +269,7 @@ void StoreStationReading(int n, const TextReading &r, int nCell)
 
 void AcceptStation()
 {
-    if (WriteHeldGpsWithReading()) {
-        bEm34StationStarted = 1;
-        bMapSegmentPending = 1;
-    }
+    if (WriteHeldGpsWithReading()) bEm34StationStarted = 1;
     WriteEm34RawRecords();
     for (int i = 0; i < ReadingsPerStation(); i++)
         if (anStationCell[i] >= 0) StoreColourCell(anStationCell[i]);
@@ -285,6 +294,7 @@ void AcceptStation()
     if (abStationValid[0] || abStationValid[3]) bEm34Sep10Shown = 1;
     if (abStationValid[1] || abStationValid[4]) bEm34Sep20Shown = 1;
     if (abStationValid[2] || abStationValid[5]) bEm34Sep40Shown = 1;
+    DrawRecordedStation();  // at the fix it was held at, with its colour cells
     int yCurve[8] = {0}, yBarQ[4] = {0}, yBarI[4] = {0};
     ChannelValuesToScreenY(yCurve, yBarQ, yBarI);
     ScopedWindowDc curve(hwndCurve1);
@@ -514,6 +524,14 @@ void StepCalibration(double p, double q, double r, double s, char chDipole)
 }
 
 }  // namespace
+
+void DropOpenStation()
+{
+    if (nInstrumentType != INSTRUMENT_EM34 || bStationConfirmOpen == 1) return;
+    nReadingInStation = 0;
+    ClearStationTable();
+    if (nRecordingState == 1 && nSurveyModePrev == 2) ShowReadingOfStation(0);
+}
 
 void ShowEm34ReadingOfStation(int bShow, int nReading)
 {

@@ -46,6 +46,10 @@ int RemoveEm38Mk2Calibration();
 // The calibration coefficients kept at the calibration's start put back (a calibration refused or cancelled).
 void RestoreEm38Mk2CalibrationBackup();
 
+// A new survey line (Quick Line, New Survey Line) drops the EM34-3 station being collected, as Cancel does: the
+// next recorded reading is reading 1 of a station of the new line. A pause keeps it.
+void DropOpenStation();
+
 // The station's reading box of the status panel: "Rdg: n of m" in bold (bShow 1), or cleared (bShow 0).
 void ShowEm34ReadingOfStation(int bShow, int nReading);
 

@@ -606,8 +606,8 @@ static void HandOverSwathRow()
         return;
     }
     if (SurveyByStations()) {
-        // A station's cells stay in their row until the station's segment is drawn, at whichever position that
-        // is (the map starts the row again then): the painter is shown the row as it stands.
+        // A station's cells go into the row when it is accepted and fill its segment at once (the map starts the
+        // row again then): a position leaves the row as it stands.
         if (nRecordingState == 1) {
             nSwathPlotRow = nSwathRow;
             nSwathPlotLastCell = nSwathCellCount - 1;

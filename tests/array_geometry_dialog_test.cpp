@@ -131,8 +131,8 @@ TEST(ArrayGeometryDialog, CancelEscapeAndTheCKeyLeaveEverythingAsItWas)
 }
 
 // Swath edges after OK, one row per rule: the EM61-MK2 coil by its size times the swath factor, in feet with the
-// map; the conductivity meters' widths by the swath index, always in metres; the CS-21 as its settings file has
-// it; the Grad601 from its separation.
+// map; the conductivity meters' widths by the swath index, in feet with the map too (their metre copies in
+// metres); the CS-21 as its settings file has it; the Grad601 from its separation.
 struct SwathCase {
     const char *name;
     int type, nSensorSize, nSwathIndex, nMapUnits, nSensorsMinus1;
@@ -148,7 +148,7 @@ TEST(ArrayGeometryDialog, SwathEdgesOfEachInstrument)
         {"1 x 0.5 m coil, offset", INSTRUMENT_EM61MK2, 0, 5, 0, 0, L"0.3", L"", 0.8, 0.2, 0.8, 0.2},
         {"0.5 m coil at 200 %, feet", INSTRUMENT_EM61MK2, 1, 11, 1, 0, L"0", L"", 0.5, 0.5, 0.5 / ft, 0.5 / ft},
         {"10 m conductivity swath", INSTRUMENT_EM38, 0, 7, 0, 0, L"0", L"", 5.0, 5.0, 5.0, 5.0},
-        {"metres with a map in feet", INSTRUMENT_EM34, 0, 7, 1, 0, L"0", L"", 5.0, 5.0, 5.0, 5.0},
+        {"feet with a map in feet", INSTRUMENT_EM34, 0, 7, 1, 0, L"0", L"", 5.0, 5.0, 5.0 / ft, 5.0 / ft},
         {"offset across", INSTRUMENT_EM31MK2, 0, 7, 0, 0, L"-0.3", L"", 4.7, 5.3, 4.7, 5.3},
         {"EM38-4 one metre", INSTRUMENT_EM384, 0, 2, 0, 0, L"0", L"0.3", 0.5, 0.5, 0.5, 0.5},
         {"CS-21 follows its offset", INSTRUMENT_CS21, 0, 3, 0, 0, L"0.5", L"0.3", 1.5, 0.5, 1.5, 0.5},

@@ -204,6 +204,7 @@ protected:
         dwGpsPositionTick = 4000;
         bGpsPositionHeld = 1;
         bGpsSatellitesHeld = 0;
+        EndMapTrack();  // a recording run of its own: no position yet
     }
     // One press and release of the switch per reading: V 10 m, V 20 m, V 40 m on range 1000.
     void TakeStation(DWORD dwFirstTick)
@@ -263,13 +264,22 @@ TEST_F(Em34StationTest, CancelWritesNothingAndStartsTheStationAgain)
 }
 
 // The colour map takes a station's cells when the station is accepted: a cancelled station, and a press while the
-// box is open, colour nothing.
+// box is open, colour nothing; the accepted station's cells fill its segment at once.
 TEST_F(Em34StationTest, ColourCellsAreThoseOfTheAcceptedStation)
 {
     nColorMapView = 1;
     dScale1Min = 0.0;
     ComputeColorStep(0.0, 500.0);
+    const double kEast = 500000.0, kNorth = 5000000.0;
+    StartLogging(kEast, kNorth);
     bSwathSampling = 1;
+    nSwathPlotLastCell = -1;
+    UpdateMapDisplayMode2(hwndMap, 1, kNorth, kEast, 0.0);
+    PlatformAnswerDialog(L"CONFIRMSTATION", 1);
+    TakeStation(2000);  // the first station starts the segment: its cells fill nothing
+    EXPECT_EQ(nSwathCellCount, 0);
+    EXPECT_EQ(nSwathPlotLastCell, -1);
+    UpdateMapDisplayMode2(hwndMap, 1, kNorth, kEast + 5.0, 5.0);
     PlatformAnswerDialog(L"CONFIRMSTATION", 2);
     TakeStation(3000);
     EXPECT_EQ(nSwathCellCount, 0) << "cancelled";
@@ -282,8 +292,40 @@ TEST_F(Em34StationTest, ColourCellsAreThoseOfTheAcceptedStation)
     });
     TakeStation(5000);
     EXPECT_EQ(nCellsWhileOpen, 0);
-    EXPECT_EQ(nSwathCellCount, 3);
-    EXPECT_EQ(nTotalReadingCount, 1);
+    EXPECT_EQ(nSwathPlotLastCell, 2);  // three cells
+    EXPECT_EQ(nSwathCellCount, 0);
+    EXPECT_EQ(nTotalReadingCount, 2);
+}
+
+// A new line drops the station being collected, as Cancel does: the station is taken again from reading 1 and its
+// records are all of the new line; without one (a pause) the station goes on with its next reading.
+TEST_F(Em34StationTest, NewLineDropsTheStationBeingCollected)
+{
+    for (bool bNewLine : {true, false}) {
+        SCOPED_TRACE(bNewLine ? "new line" : "pause");
+        CloseDataFile();
+        path = OpenFile(bNewLine ? L"dropped.T34" : L"kept.T34");
+        nReadingInStation = 0;
+        PlatformAnswerDialog(L"CONFIRMSTATION", 1);
+        Feed(HandleEm34Reading, "T\x51-100000000", 3000);
+        Feed(HandleEm34Reading, "T\x11-100000000", 3100);
+        ASSERT_EQ(nReadingInStation, 1);
+        if (bNewLine) DropOpenStation();
+        EXPECT_EQ(nReadingInStation, bNewLine ? 0 : 1);
+        TakeStation(5000);
+        FlushDataFile();
+        std::vector<std::string> readings;
+        for (const std::string &r : Records(path))
+            if (r[0] == 'T' || (r[0] >= '2' && r[0] <= '6')) readings.push_back(r);
+        ASSERT_EQ(readings.size(), 3u);
+        const char *const aszTicks[2][3] = {{"      5000", "      5001", "      5002"},
+                                            {"      3000", "      5000", "      5001"}};
+        for (int i = 0; i < 3; i++) {
+            EXPECT_EQ(readings[i][0], "T23"[i]) << i;
+            EXPECT_EQ(readings[i].substr(16, 10), aszTicks[bNewLine ? 0 : 1][i]) << i;
+        }
+        EXPECT_EQ(nReadingInStation, bNewLine ? 0 : 1);  // kept: the third press began the next station
+    }
 }
 
 // A series whose raw mean is 12345 writes "12345"; the survey mode stays MANUAL while the series runs.
@@ -470,13 +512,26 @@ protected:
         dGpsOffsetY = 0.0;
         dSwathLeft = dSwathRight = 0.5;
         StartLogging(kEast, kNorth);
+        EndMapTrack();
         nRecordingState = 1;
-        bMapSegmentPending = 0;
         char rec[DATA_RECORD_MAX];
         BeginRecord(rec);
         memcpy(rec, "X$STARTED", 9);
         WriteDataRecord(rec);
         UpdateMapDisplayMode2(hwndMap, 1, kNorth, kEast, 0.0);
+    }
+    // A position metres east and north of the origin in station mode.
+    static void StationModePosition(double dEastMetres, double dNorthMetres = 0.0)
+    {
+        UpdateMapDisplayMode2(hwndMap, 1, kNorth + dNorthMetres, kEast + dEastMetres, 1.0);
+    }
+    // A station accepted with these separations read, held at the latest position.
+    static void AcceptedStation(int b10, int b20, int b40)
+    {
+        bEm34Sep10Shown = b10;
+        bEm34Sep20Shown = b20;
+        bEm34Sep40Shown = b40;
+        DrawRecordedStation();
     }
     // Hands the collected row to the painter and moves to metre m, as the position handler does.
     static void Position(int m)
@@ -625,12 +680,8 @@ TEST_F(RebuildAgainstLiveTest, StationModeMarksEachSeparationReadAtTheStation)
         bool bStation;
     } steps[] = {{5, {1, 1, 1}, true}, {10, {0, 1, 0}, true}, {15, {0, 0, 0}, false}, {20, {1, 1, 1}, true}};
     for (const Step &s : steps) {
-        bEm34Sep10Shown = s.ab[0];
-        bEm34Sep20Shown = s.ab[1];
-        bEm34Sep40Shown = s.ab[2];
-        if (s.bStation) bMapSegmentPending = 1;
-        UpdateMapDisplayMode2(hwndMap, 1, kNorth, kEast + s.nMetre, 5.0);
-        EXPECT_EQ(bMapSegmentPending, 0);
+        StationModePosition(s.nMetre);
+        if (s.bStation) AcceptedStation(s.ab[0], s.ab[1], s.ab[2]);
     }
     FlushDataFile();
     // 10 pixels a metre: the 10 m mark at the station, the 20 m one a metre behind, the 40 m one two.
@@ -671,37 +722,64 @@ TEST_F(RebuildAgainstLiveTest, StationModeMarksEachSeparationReadAtTheStation)
 
 namespace {
 
-// A station taken at rest: the positions that repeat its fix (distance 0) leave its segment pending, and the first
-// position that moves draws it (the first station's starts the segment there).
-TEST_F(RebuildAgainstLiveTest, StationAtRestIsDrawnByTheFirstPositionThatMoves)
+// A station is drawn at the fix it was held at when accepted, once, whatever follows it: positions repeating that
+// fix and then moving on, a pause and Go before the next position, the session's end. Stations at 0, 5 and 10 m
+// east on a line run east, all three separations read, none set back: the marks at the stations and nowhere else,
+// each station's three footprints recorded once, and the rebuild from the file draws the same.
+struct AfterStation {
+    const char *name;
+    bool bRestThenOn;  // positions at the station's fix, then one a metre on
+    bool bRunEnds;     // a pause and Go (the run's track ends) before the next position
+    int nStations;
+    int nStarts;       // segment start records
+};
+
+class StationAtItsHeldFix : public RebuildAgainstLiveTest, public ::testing::WithParamInterface<AfterStation> {};
+
+TEST_P(StationAtItsHeldFix, DrawnOnceWhateverFollows)
 {
-    StartStationMode(L"stationrest.T34", 0.0, 0.0);
-    bEm34Sep10Shown = bEm34Sep20Shown = bEm34Sep40Shown = 1;
-    for (int nStation = 0; nStation < 3; nStation++) {
-        SCOPED_TRACE(nStation);
-        const double x = kEast + 5.0 * nStation;
-        bMapSegmentPending = 1;  // accepted
-        for (int i = 0; i < 2; i++) {
-            UpdateMapDisplayMode2(hwndMap, 1, kNorth, x, 0.0);
-            EXPECT_EQ(bMapSegmentPending, 1);
+    const AfterStation &c = GetParam();
+    StartStationMode(L"stationheld.T34", 0.0, 0.0);
+    nLineDirection = 3;  // East
+    for (int k = 0; k < c.nStations; k++) {
+        SCOPED_TRACE(k);
+        StationModePosition(5.0 * k);
+        AcceptedStation(1, 1, 1);
+        if (c.bRestThenOn) {
+            StationModePosition(5.0 * k);
+            StationModePosition(5.0 * k);
+            StationModePosition(5.0 * k + 1.0);
         }
-        UpdateMapDisplayMode2(hwndMap, 1, kNorth, x + 1.0, 1.0);
-        EXPECT_EQ(bMapSegmentPending, 0);
-        UpdateMapDisplayMode2(hwndMap, 1, kNorth, x + 5.0, 4.0);  // on to the next station: nothing drawn
+        if (c.bRunEnds) EndMapTrack();
     }
+    EndMapTrack();  // the session ends
     FlushDataFile();
     int nStarts = 0, nFootprints = 0;
     for (const std::string &r : MapPointRecords(ReadWholeFile(MapDrivePath(szDataFilePath)))) {
         nStarts += r[1] == '0';
         nFootprints += r[1] == 'a' || r[1] == 'e' || r[1] == 'i';
     }
-    EXPECT_EQ(nStarts, 1);
-    EXPECT_EQ(nFootprints, 9);  // the second station's segment holds the first station's footprints too
-    // The segments from 1 m to 6 m and 6 m to 11 m east, 10 pixels a metre: bars at both ends of each (the three
-    // separations' marks on one place, the 40 m one drawn last), nothing between them.
-    for (int x : {10, 60, 110}) EXPECT_EQ(SurveyPixel(x, 0), (COLORREF)0x15B535) << x;
-    for (int x : {35, 85}) EXPECT_EQ(SurveyPixel(x, 0), RGB(255, 255, 255)) << x;
+    EXPECT_EQ(nStarts, c.nStarts);
+    EXPECT_EQ(nFootprints, 3 * c.nStations);
+    // 10 pixels a metre: the three separations' bars on one place (the 40 m one drawn last) at each station.
+    const COLORREF clrGreen = 0x15B535;
+    for (int k = 0; k < c.nStations; k++) {
+        EXPECT_EQ(SurveyPixel(50 * k, 0), clrGreen) << k;
+        EXPECT_EQ(SurveyPixel(50 * k + 10, 0), RGB(255, 255, 255)) << k;
+    }
+    const LayerPicture live = SurveyLayer();
+    CreateMapTiles(1);
+    RebuildMapForInstrument();
+    EXPECT_TRUE(SurveyLayer().pixels == live.pixels);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Follows, StationAtItsHeldFix,
+    ::testing::Values(AfterStation{"positions_at_rest_then_on", true, false, 3, 1},
+                      AfterStation{"pause_and_go_before_the_next_position", false, true, 3, 3},
+                      AfterStation{"rest_then_pause_and_go", true, true, 3, 3},
+                      AfterStation{"one_station_then_the_session_ends", false, false, 1, 1}),
+    [](const ::testing::TestParamInfo<AfterStation> &info) { return std::string(info.param.name); });
 
 // Station mode with the path-following set-back: after a turn, a separation's mark lies on the walked path behind
 // the station, not on the straight line behind it. Stations at 0 and 10 m east, then 10 m north; the 40 m
@@ -731,15 +809,12 @@ TEST_F(RebuildAgainstLiveTest, StationModePathFollowingSetBackFollowsTheTurn)
         StartLogging(kEast, kNorth);
         nGpsOffsetSign = c.nOffsetSign;
         nRecordingState = 1;
-        nMapTrackState = 0;
-        nTrackPointCount = 0;
-        bEm34Sep10Shown = bEm34Sep20Shown = 0;
-        bEm34Sep40Shown = 1;
+        EndMapTrack();
         UpdateMapDisplayMode2(hwndMap, 1, kNorth, kEast, 0.0);  // the first position places the view
         const double adStation[3][2] = {{0, 0}, {10, 0}, {10, 10}};
         for (const auto &st : adStation) {
-            bMapSegmentPending = 1;
-            UpdateMapDisplayMode2(hwndMap, 1, kNorth + st[1], kEast + st[0], 10.0);
+            StationModePosition(st[0], st[1]);
+            AcceptedStation(0, 0, 1);
         }
         const COLORREF clrGreen = 0x15B535;
         EXPECT_EQ(SurveyPixel(c.xOnPath, c.yOnPath) == clrGreen, c.bOnPath);

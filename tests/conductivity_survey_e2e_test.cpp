@@ -30,6 +30,7 @@
 #include "processing/em61mk2_handler.h"
 #include "processing/gps_position.h"
 #include "processing/handler_state.h"
+#include "support/em34_stations.h"
 #include "support/emulator_client.h"
 #include "support/program_runner.h"
 #include "support/screen_text.h"
@@ -350,33 +351,6 @@ INSTANTIATE_TEST_SUITE_P(
 }  // namespace
 
 namespace {
-
-// EM34-3 in MANUAL mode: the record switch takes one reading per press (the emulator marks the next frame).
-class Em34ManualSurvey {
-public:
-    explicit Em34ManualSurvey(emu::Emulator &dev) : dev_(dev) {}
-    // MANUAL, three readings a station without a sample series; the instrument and the GPS on the emulator's ports.
-    static void UseThreeReadingStations()
-    {
-        UseEmulatorPorts(true);
-        nSurveyMode = 2;
-        nDipoleMode = 2;  // "3 readings"
-        dwInstrumentTimeoutMs = 10000;  // a reader held up on a loaded machine is no EM34-3 battery save
-        nReadingsPerStation = 0;
-    }
-    // One press of the switch at these values; true once the program has handled the pressed frame and then a
-    // released one (so that the next press is a new one).
-    bool Press(const std::string &values, std::function<bool()> taken)
-    {
-        if (!PlatformWaitFor([] { return nRecordTrigger == 0; }, 10000)) return false;
-        if (!dev_.ok("COM4 value " + values + " marker=1")) return false;
-        if (!PlatformWaitFor(taken, 10000)) return false;
-        return PlatformWaitFor([] { return nRecordTrigger == 0; }, 10000);
-    }
-
-private:
-    emu::Emulator &dev_;
-};
 
 int ConfirmStationsShown()
 {
@@ -842,9 +816,8 @@ TEST(Em34StationMap, ThreeStationsOneWithOnlyTheTwentyMetreReading)
                 CHILD_CHECK(survey.Press(aszStations[nStation - 1][n - 1], [nStation, n] {
                     return nReadingInStation == n || (n == 3 && nTotalReadingCount == nStation);
                 }));
+            // Accepted: the station is drawn at the fix it was held at.
             CHILD_CHECK(PlatformWaitFor([nStation] { return nTotalReadingCount == nStation; }, 10000));
-            // The next position draws the station.
-            CHILD_CHECK(PlatformWaitFor([] { return bMapSegmentPending == 0; }, 10000));
         }
         // The bars of each colour: runs of neighbouring pixel columns that hold the colour, and their widths. The
         // window ANDs the grid over the survey, so a bar pixel on a grid line (where the walk put it) is the colour
@@ -902,21 +875,6 @@ TEST(Em34StationMap, ThreeStationsOneWithOnlyTheTwentyMetreReading)
 
 namespace {
 
-// A position sentence handled by the screen after this call (the GPS lamps turn at every one).
-bool FixHandled()
-{
-    const char c = chGpsBlink;
-    return PlatformWaitFor([c] { return chGpsBlink != c; }, 10000);
-}
-
-// The receiver standing at station k of a line east from 45.5 N 75.5 W, stations 4 m apart.
-std::string StationPosition(int k)
-{
-    char sz[80];
-    snprintf(sz, sizeof sz, "COM6 position 45.5 %.8f", -75.5 + k * 4.0 / 78046.0);
-    return sz;
-}
-
 // EM34-3 stations on the colour map taken at rest: the receiver repeats its fix while the operator reads the
 // station and answers the box (a fix comes between the last reading and Accept, and more after Accept), then moves
 // 4 m east to the next station. Each station after the first paints its segment in the colour of its readings (the
@@ -958,7 +916,7 @@ TEST(Em34StationMap, StationsTakenAtRestPaintEachSegmentInItsColour)
         const char *const aszSeparation[3] = {" sep=10", " sep=20", " sep=40"};
         for (int k = 0; k <= kStations; k++) {
             if (k > 0) {
-                // On to the next station: the first fix there draws the station before.
+                // On to the next station.
                 const double dFrom = dGpsPrevX;
                 CHILD_CHECK(dev.ok(StationPosition(k)));
                 CHILD_CHECK(PlatformWaitFor([dFrom] { return dGpsPrevX > dFrom + 3.0; }, 10000));

@@ -287,7 +287,7 @@ TEST_F(DisplayOptionsTest, SwathEdgesOfTheChosenWidth)
         {"EM61-MK2 hand-held coil 100%", INSTRUMENT_EM61MK2, 0, 4, 5, 0, 0.1, 0.1, 0.1},
         {"EM61-MK2 standard coil 50% in feet", INSTRUMENT_EM61MK2, 0, 0, 0, 1, 0.25, 0.25, 0.25 / 0.3048},
         {"conductivity 10 m", INSTRUMENT_EM31MK2, 0, 0, 7, 0, 5, 5, 5},
-        {"conductivity 0.25 m in feet stays metres", INSTRUMENT_EM38, 0, 0, 0, 1, 0.125, 0.125, 0.125},
+        {"conductivity 0.25 m in feet", INSTRUMENT_EM38, 0, 0, 0, 1, 0.125, 0.125, 0.125 / 0.3048},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);

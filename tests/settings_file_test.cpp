@@ -478,8 +478,11 @@ struct SwathCase {
 TEST_F(SettingsRootTest, SwathEdgesAfterLoading)
 {
     const SwathCase cases[] = {
-        // Conductivity meters: width by index, metres whatever the map units.
-        {INSTRUMENT_EM31MK2, 7, 0, 0, -0.3, 1, 4.7, 5.3, 4.7, 5.3},
+        // Conductivity meters: width by index; on a map in feet the edges in feet, their metre copies in metres.
+        {INSTRUMENT_EM31MK2, 7, 0, 0, -0.3, 1, 4.7 / 0.3048, 5.3 / 0.3048, 4.7, 5.3},
+        {INSTRUMENT_EM31MK2, 7, 0, 0, -0.3, 0, 4.7, 5.3, 4.7, 5.3},
+        {INSTRUMENT_EM34, 2, 0, 0, 0.0, 2, 0.5 / 0.3048, 0.5 / 0.3048, 0.5, 0.5},
+        {INSTRUMENT_EM38MK2, 1, 0, 0, -0.3, 1, -0.05 / 0.3048, 0.55 / 0.3048, -0.05, 0.55},
         {INSTRUMENT_EM38MK2, 0, 0, 0, 0.0, 0, 0.125, 0.125, 0.125, 0.125},
         // EM61-LX2 two coils, 200 %: 4.12 m.
         {INSTRUMENT_EM61LX2, 11, 0, 1, 0.0, 0, 2.06, 2.06, 2.06, 2.06},
@@ -489,7 +492,7 @@ TEST_F(SettingsRootTest, SwathEdgesAfterLoading)
         {INSTRUMENT_EM61MK2, 5, 0, 0, 0.0, 1, 0.5 / 0.3048, 0.5 / 0.3048, 0.5, 0.5},
         {INSTRUMENT_EM61MK2, 11, 1, 0, 0.25, 0, 0.75, 0.25, 0.75, 0.25},
         // EM38-4 with the widths of its list.
-        {INSTRUMENT_EM384, 3, 0, 0, -0.3, 1, 0.7, 1.3, 0.7, 1.3},
+        {INSTRUMENT_EM384, 3, 0, 0, -0.3, 1, 0.7 / 0.3048, 1.3 / 0.3048, 0.7, 1.3},
     };
     for (const SwathCase &c : cases) {
         SCOPED_TRACE(c.type * 100 + c.swathIndex);
