@@ -117,8 +117,8 @@ TEST(LogScreenOptionRows, ReadingScaleChangeRebuildsTheColourMapInTheNewClasses)
     EXPECT_EQ(f.Get("legendHidden"), 1);
 }
 
-// A walk of more than a kilometre east; then, paused: map size 1 does not fit it, a grid interval of 0.2, map
-// options without and with a change.
+// A walk of more than a kilometre east; then, paused: map size 1 does not fit it, in the Map Size dialog and in Map
+// Display Options alike; a grid interval of 0.2, map options without and with a change.
 TEST(LogScreenOptionRows, MapSizeTooSmallIntervalRaisedAndOptionsWithoutChange)
 {
     std::string root = emu::MakeTempRoot("rows_map_size");
@@ -149,6 +149,25 @@ TEST(LogScreenOptionRows, MapSizeTooSmallIntervalRaisedAndOptionsWithoutChange)
         facts.Set("fileKept", SettingsFileBytes() == settingsBefore ? 1 : 0);
         facts.Set("tilesKept", anTiles[0] == nTileColMin && anTiles[1] == nTileColMax && anTiles[2] == nTileRowMin &&
                                    anTiles[3] == nTileRowMax);
+
+        // The same size typed into Map Display Options: the same check and the same refusal.
+        PlatformClearShownDialogs();
+        PlatformScriptDialog(L"Map Display Options", [](HWND d) {
+            PlatformTypeIntoEdit(d, IDC_MAPOPT_MAP_SIZE, L"1");
+            PlatformPressDialogButton(d, IDOK);
+        });
+        const int nRingsBeforeOptions = SoundCount(L"SOUND_RING");
+        PlatformPressKey('Y');
+        facts.Set("optionsRings", SoundCount(L"SOUND_RING") - nRingsBeforeOptions);
+        facts.Set("optionsWarned", ShownWith(L"WARNING", L"Map Size too small\r\nPlease select Map Size option\r\nand "
+                                                         L"increase the map size\r\n")
+                                       ? 1
+                                       : 0);
+        facts.Set("sizeAfterOptions", nMapSize);
+        facts.Set("optionsScaleKept", dMapPixelsPerUnit == dScaleBefore ? 1 : 0);
+        facts.Set("optionsFileKept", SettingsFileBytes() == settingsBefore ? 1 : 0);
+        facts.Set("optionsTilesKept", anTiles[0] == nTileColMin && anTiles[1] == nTileColMax &&
+                                          anTiles[2] == nTileRowMin && anTiles[3] == nTileRowMax);
 
         // Grid interval 0.2: raised to half a unit with a note, and saved.
         PlatformClearShownDialogs();
@@ -190,6 +209,12 @@ TEST(LogScreenOptionRows, MapSizeTooSmallIntervalRaisedAndOptionsWithoutChange)
     EXPECT_EQ(f.Get("scaleKept"), 1);
     EXPECT_EQ(f.Get("fileKept"), 1);
     EXPECT_EQ(f.Get("tilesKept"), 1);
+    EXPECT_EQ(f.Get("optionsRings"), 1);
+    EXPECT_EQ(f.Get("optionsWarned"), 1);
+    EXPECT_EQ(f.Get("sizeAfterOptions"), 40);
+    EXPECT_EQ(f.Get("optionsScaleKept"), 1);
+    EXPECT_EQ(f.Get("optionsFileKept"), 1);
+    EXPECT_EQ(f.Get("optionsTilesKept"), 1);
     EXPECT_EQ(f.Get("noted"), 1);
     EXPECT_EQ(f.Get("intervalCm"), 50);
     EXPECT_EQ(f.Get("intervalSavedCm"), 50);
