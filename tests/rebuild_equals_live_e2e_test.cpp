@@ -141,6 +141,20 @@ void ChooseFromPopupMenu(int nItem)
     CHILD_CHECK(!"a visible menu button");
 }
 
+// "&Logging" until a position enables "&File", the data file chosen, then "&Go".
+void StartRecordingTo(const std::wstring &file)
+{
+    PlatformPressKey('L');
+    CHILD_CHECK(nActiveScreen == 1);
+    CHILD_CHECK(PlatformWaitFor([] { return bGpsPositionValid == 1 && IsWindowEnabled(hwndLogButtons[0]); }, 15000));
+    PlatformPump(1000);
+    PlatformScriptFileChooser(file);
+    PlatformPressKey('F');
+    CHILD_CHECK(nRecordingState == -1);
+    PlatformPressKey('G');
+    CHILD_CHECK(nRecordingState == 1);
+}
+
 // Walks east while recording for about ms milliseconds, then stands still.
 void WalkWhileRecording(emu::Emulator &dev, int ms)
 {
@@ -244,15 +258,7 @@ TEST_P(RebuildEqualsLiveTest, ProfilesAndMapFromTheFileAreTheLiveOnes)
                 adCalibration[8 + k] = adCond[k];
             }
         }
-        PlatformPressKey('L');
-        CHILD_CHECK(nActiveScreen == 1);
-        CHILD_CHECK(PlatformWaitFor([] { return bGpsPositionValid == 1 && IsWindowEnabled(hwndLogButtons[0]); }, 15000));
-        PlatformPump(1000);
-        PlatformScriptFileChooser(file);
-        PlatformPressKey('F');
-        CHILD_CHECK(nRecordingState == -1);
-        PlatformPressKey('G');
-        CHILD_CHECK(nRecordingState == 1);
+        StartRecordingTo(file);
         WalkWhileRecording(dev, 2500);
         if (c.box >= 0) {
             // Another channel in mid-walk: the map is rebuilt in it and the walk goes on in it.
@@ -296,17 +302,9 @@ TEST_P(RebuildEqualsLiveTest, ProfilesAndMapFromTheFileAreTheLiveOnes)
 
         // Stop, then the same file again: appended to, its map rebuilt, and the survey goes on.
         PauseAndStop();
-        PlatformPressKey('L');
-        CHILD_CHECK(nActiveScreen == 1);
-        CHILD_CHECK(PlatformWaitFor([] { return bGpsPositionValid == 1 && IsWindowEnabled(hwndLogButtons[0]); }, 15000));
-        PlatformPump(1000);
         PlatformClearShownDialogs();
         PlatformAnswerDialog(L"MESSAGEOK", 1, true);
-        PlatformScriptFileChooser(file);
-        PlatformPressKey('F');
-        CHILD_CHECK(nRecordingState == -1);
-        PlatformPressKey('G');
-        CHILD_CHECK(nRecordingState == 1);
+        StartRecordingTo(file);
         WalkWhileRecording(dev, 3000);
         StandStillAndPause(dev);
         CompareRebuildsWithLive(c, "appended", png, &facts);
@@ -374,14 +372,7 @@ TEST(RebuildEqualsLive, ReadingScaleTypedAndCancelledWhileRecordingLeavesTheMapO
         dScale1Max = 200;
         dScale2Min = -20;
         dScale2Max = 30;
-        PlatformPressKey('L');
-        CHILD_CHECK(nActiveScreen == 1);
-        CHILD_CHECK(PlatformWaitFor([] { return bGpsPositionValid == 1 && IsWindowEnabled(hwndLogButtons[0]); }, 15000));
-        PlatformScriptFileChooser(L"C:\\data\\scale.dat");
-        PlatformPressKey('F');
-        CHILD_CHECK(nRecordingState == -1);
-        PlatformPressKey('G');
-        CHILD_CHECK(nRecordingState == 1);
+        StartRecordingTo(L"C:\\data\\scale.dat");
         WalkWhileRecording(dev, 1500);
         // The scale's minimum typed (readings of 80 mS/m change class with it), readings recorded, then Cancel.
         PlatformScriptDialog(ReadingScaleTemplateName(), [&facts](HWND d) {
