@@ -264,6 +264,8 @@ void PrepareLoggingRun()
 
     if (bGpsEnabled == 0) {
         bGpsActive = 0;
+        // No map in this run: positions only, the configured view kept for the saves.
+        KeepConfiguredColorView(nColorMapView);
         nColorMapView = 0;
     } else {
         bGpsActive = 1;
@@ -297,6 +299,12 @@ void PrepareLoggingRun()
         nFramesPerSound = 3;
     else
         nFramesPerSound = 6;
+
+    // Only the EM61 instruments normalise before their readings count, and only with the instrument on; without a
+    // normalisation the first position enables the screen buttons on its own. Set before any reader runs.
+    const int bNormalises =
+        bInstrumentEnabled == 1 && (nInstrumentType == INSTRUMENT_EM61MK2 || nInstrumentType == INSTRUMENT_EM61LX2);
+    bReferencePhaseDone = bNormalises ? 0 : 1;
 
     bGpsPositionValid = 0;
     bMapViewPlaced = 0;
@@ -617,6 +625,8 @@ void EnableScreenButtons()
                     if (ahLogExtraButton[i]) EnableWindow(ahLogExtraButton[i], FALSE);
         }
     } else {
+        // Without the instrument the map shows positions only; the configured view is kept for the saves.
+        KeepConfiguredColorView(nColorMapView);
         nColorMapView = 0;
     }
     for (int i = 0; i < 3; i++)
@@ -636,6 +646,7 @@ LRESULT MainOnLoggingCommand(HWND hwnd)
     // Every failure below leaves the GPS Y offset as it was before this attempt (the EM34-3 shifts it for a run).
     auto fail = [&]() -> LRESULT {
         dGpsOffsetY = dOffsetYBefore;
+        RestoreConfiguredValues();
         if (hwndLog) KillTimer(hwndLog, kLinkTimerId);
         nRecordingState = -2;
         return 0;

@@ -31,21 +31,14 @@ static void Lx2AfterScale1()
     nGridLines2 = anGridLineY2B[0];
 }
 
+// The EM61-MK2 file keeps its own increments and start station: they become the ones in force.
 static void Mk2AfterStartStation()
 {
-    if (nSurveyMode == 0) {
-        dStationIncrementAuto = dStationIncrementAutoMk2;
-        dStationIncrement = dStationIncrementAuto;
-    } else if (nSurveyMode == 1) {
-        dStationIncrementWheel = dStationIncrementWheelMk2;
-        dStationIncrement = dStationIncrementWheel;
-    } else if (nSurveyMode == 2) {
-        dStationIncrementManual = dStationIncrementManualMk2;
-        dStationIncrement = dStationIncrementManual;
-    }
-    dStationIncrementPrev = dStationIncrement;
+    dStationIncrementAuto = dStationIncrementAutoMk2;
+    dStationIncrementWheel = dStationIncrementWheelMk2;
+    dStationIncrementManual = dStationIncrementManualMk2;
     dStartStation = dStartStationMk2;
-    dStation = dStartStation;
+    SettingsAfterStartStation();
 }
 
 static void Lx2AfterLastLine()

@@ -270,6 +270,9 @@ void SettingsAfterStartStation()
     else if (nSurveyMode == 1) dStationIncrement = dStationIncrementWheel;
     else if (nSurveyMode == 2) dStationIncrement = dStationIncrementManual;
     dStation = dStartStation;
+    // The copies the Survey Setup dialog and the end of a session take the stations from.
+    dStationIncrementPrev = dStationIncrement;
+    dStartStationMk2 = dStartStation;
 }
 
 void SettingsAfterPositionSize()

@@ -127,8 +127,9 @@ void ReadDualEmSettingsFile(HANDLE hFile)
 // Grad601 ------------------------------------------------------------------------------------------------------
 static void GradAfterStartStation()
 {
-    dStationIncrement = dStationIncrementAuto;
-    dStation = dStartStation;
+    SettingsAfterStartStation();
+    // The Grad601 surveys in the automatic mode only: its one increment is the one in force.
+    dStationIncrement = dStationIncrementPrev = dStationIncrementAuto;
 }
 
 static int BuildGradLines(SettingsLine *a)

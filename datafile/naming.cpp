@@ -151,7 +151,7 @@ static int WriteOpeningBlock(int bAppended)
 {
     int ok = WriteDataFileHeader(bAppended) && WriteLineHeader() && WriteTimeRecord();
     if (ok) ok = FlushDataFile();
-    LoadSaveSettingsFile(1);
+    SaveSettingsKeepingConfiguration();
     return ok;
 }
 

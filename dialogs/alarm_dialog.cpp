@@ -7,6 +7,7 @@
 #include "core/core.h"
 #include "core/settings.h"
 #include "dialogs/setup_frame.h"
+#include "logscreen/run_settings.h"
 
 namespace {
 
@@ -26,6 +27,26 @@ void EnableByType(HWND hDlg, int nType)
     for (int id : anCommon) EnableWindow(GetDlgItem(hDlg, id), nType != 0);
     EnableWindow(GetDlgItem(hDlg, IDC_ALARM_LEVEL), nType == 1);
     for (int id : anEnhanced) EnableWindow(GetDlgItem(hDlg, id), nType == 2);
+}
+
+// The enhanced alarm's levels: a minimum above the maximum could never sound; it is reported and both stored
+// levels stay.
+void StoreEnhancedLevels(HWND hDlg)
+{
+    const double dMin = ReadSetupNumber(hDlg, IDC_ALARM_MIN_LEVEL);
+    const double dMax = ReadSetupNumber(hDlg, IDC_ALARM_MAX_LEVEL);
+    if (!(dMin > dMax)) {
+        dAlarmMinLevel = dMin;
+        dAlarmMaxLevel = dMax;
+        return;
+    }
+    wchar_t szText[512];
+    if (swprintf(szText, 512,
+                 L"Entered Minimum Amplitude Level ( %.1f )\r\n is above the Maximum Amplitude Level ( %.1f ).\r\n"
+                 L"Program restores previous values ( %.1f and %.1f )\r\n",
+                 dMin, dMax, dAlarmMinLevel, dAlarmMaxLevel) < 0)
+        szText[0] = 0;
+    ShowMessageDialog(hDlg, L"MESSAGEOK", L"Enhanced Alarm Levels", szText);
 }
 
 }  // namespace
@@ -54,11 +75,10 @@ INT_PTR AlarmLx2DlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM)
             ReadListSetting(hDlg, IDC_ALARM_AUDIO, &nAlarmAudio);
             ReadListSetting(hDlg, IDC_ALARM_CHANNEL, &nAlarmChannel);
             dAlarmLevel = ReadSetupNumber(hDlg, IDC_ALARM_LEVEL);
-            dAlarmMinLevel = ReadSetupNumber(hDlg, IDC_ALARM_MIN_LEVEL);
-            dAlarmMaxLevel = ReadSetupNumber(hDlg, IDC_ALARM_MAX_LEVEL);
+            StoreEnhancedLevels(hDlg);
             ReadListSetting(hDlg, IDC_ALARM_WIDTH, &nAlarmAnomalyWidth);
             ReadListSetting(hDlg, IDC_ALARM_DESCENDING, &nAlarmDescending);
-            LoadSaveSettingsFile(1);
+            SaveSettingsKeepingConfiguration();
             EndDialog(hDlg, 1);
             return TRUE;
         case IDCANCEL:

@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "dialogs/setup_dialogs.h"
 #include "dialogs/setup_frame.h"
+#include "logscreen/run_settings.h"
 
 namespace {
 
@@ -46,10 +47,23 @@ void OnInitDialog(HWND hDlg)
     if (HasHeightBox()) ShowSetupNumber(hDlg, IDC_GEOMETRY_THIRD, "%.2f", dEm384Height / f);
 }
 
+// The Grad601 sensor separation (metres): above 0 up to 100 is taken, as the configuration file keeps it; anything
+// else is reported and the stored value stays.
+void StoreSensorSeparation(HWND hDlg)
+{
+    const double dValue = ReadSetupNumber(hDlg, IDC_GEOMETRY_THIRD);
+    if (dValue > 0.0 && dValue <= 100.0) {
+        dSensorSeparation = dValue;
+        return;
+    }
+    ShowSetupRangeMessage(hDlg, L"Sensors Separation", L"Sensors Separation", dValue, L"above 0 to 100 metres",
+                          dSensorSeparation, 2);
+}
+
 void OnOk(HWND hDlg)
 {
     nGeometryUnits = nWorkUnits;
-    if (nInstrumentType == INSTRUMENT_GRAD601) dSensorSeparation = ReadSetupNumber(hDlg, IDC_GEOMETRY_THIRD);
+    if (nInstrumentType == INSTRUMENT_GRAD601) StoreSensorSeparation(hDlg);
     if (nInstrumentType == INSTRUMENT_EM61MK2 || nInstrumentType == INSTRUMENT_EM34) {
         const int nIndex = SetupListIndex(hDlg, IDC_GEOMETRY_LIST);
         if (nIndex >= 0) *(nInstrumentType == INSTRUMENT_EM34 ? &nReference : &nSensorSize) = nIndex;
@@ -61,7 +75,7 @@ void OnOk(HWND hDlg)
     dGpsOffsetYSaved = dGpsOffsetY;
     if (HasHeightBox()) dEm384Height = f * ReadSetupNumber(hDlg, IDC_GEOMETRY_THIRD);
     UpdateSwathEdges();
-    LoadSaveSettingsFile(1);
+    SaveSettingsKeepingConfiguration();
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -248,7 +248,10 @@ void OnOk(HWND hDlg)
     if (ColorViewUsesScale2(nColorMapView)) ComputeColorStep(dScale2Min, dScale2Max);
     else ComputeColorStep(dScale1Min, dScale1Max);
 
-    nMapSize = ReadMapSizeBox(hDlg, IDC_MAPOPT_MAP_SIZE);
+    // A size the survey on the open logging screen does not fit is refused as the Map Size dialog refuses it.
+    const int nSize = ReadMapSizeBox(hDlg, IDC_MAPOPT_MAP_SIZE);
+    if (nSize == nMapSize || nRecordingState == -2 || !RefuseMapScaleSurveyDoesNotFit(hDlg, (double)nTileWidth / nSize))
+        nMapSize = nSize;
     dMapPixelsPerUnit = (double)nTileWidth / nMapSize;
 
     ReadSwath(hDlg);

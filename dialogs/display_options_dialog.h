@@ -71,6 +71,9 @@ int ReadMapSizeBox(HWND hDlg, int nId);
 // The map-size dialog's copies of the map scale, map size, grid interval and cursor band taken at open, put back
 // (the logging screen puts them back when the survey does not fit the new size).
 void RestoreMapScaleDialogCopies();
+// A map scale (pixels per map unit) at which the survey drawn so far would leave the usable tiles: the ring and the
+// "Map Size too small" warning over hwndOwner, and 1 (the caller keeps the old size); 0 when it fits.
+int RefuseMapScaleSurveyDoesNotFit(HWND hwndOwner, double dPixelsPerUnit);
 
 // Lines angle as OK stores it: above 90 up to 180 less 180, then -180 up to -90 plus 180, then beyond +-180 0.
 double FoldLinesAngle(double dAngle);

@@ -115,7 +115,7 @@ void OnOk(HWND hDlg)
     bGraphFrameDrawn = 0;
     bBarQFrameDrawn = 0;
     bBarIFrameDrawn = 0;
-    LoadSaveSettingsFile(1);
+    SaveSettingsKeepingConfiguration();
     CreateChannelPens(1);
 }
 

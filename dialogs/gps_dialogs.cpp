@@ -5,6 +5,7 @@
 #include "dialogs/setup_dialogs.h"
 #include "dialogs/setup_frame.h"
 #include "dialogs/system_dialog.h"
+#include "logscreen/run_settings.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ void StoreGpsInput(HWND hDlg)
     ReadCheckSetting(hDlg, IDC_GPS_PSEUDO_GGA, &bPseudoGga);
     ReadListSetting(hDlg, IDC_GPS_RTS_UNITS, &nRtsUnits);
     ReadCheckSetting(hDlg, IDC_GPS_MASK_AUDIO, &bGpsMaskAudio);
-    LoadSaveSettingsFile(1);
+    SaveSettingsKeepingConfiguration();
 }
 
 void InitGpsMask(HWND hDlg)
@@ -140,7 +141,7 @@ void StoreGpsMask(HWND hDlg)
     ReadNumberSetting(hDlg, IDC_GPSMASK_MAX_DOP, 15, &dGpsMaxDop);
     ReadSatellites(hDlg, IDC_GPSMASK_MIN_SATELLITES);
     ReadCheckSetting(hDlg, IDC_GPSMASK_AUDIO, &bGpsMaskAudio);
-    LoadSaveSettingsFile(1);
+    SaveSettingsKeepingConfiguration();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "dialogs/setup_frame.h"
 #include "displays/displays.h"
 #include "displays/grid.h"
+#include "displays/legend.h"
 #include "displays/scales.h"
 #include "logscreen/logscreen.h"
 #include "map/map.h"
@@ -22,6 +23,9 @@ namespace {
 // Reading scale
 // ---------------------------------------------------------------------------------------------------------------
 double adScaleAtOpen[4];  // scale 1 minimum and maximum, scale 2 minimum and maximum
+// The scales as typed while the dialog is open, same order: the legend shows them, the readings keep the scales in
+// force until OK (a reading coloured by a scale the operator then cancels would stay on the map).
+double adScaleTyped[4];
 
 int IsConductivityMeter()
 {
@@ -43,8 +47,10 @@ void RepaintColorLegend()
     UpdateWindow(hwndColorBar);
 }
 
+// The legend hidden, back on the scales in force.
 void HideColorLegend()
 {
+    ShowScalesInLegend(nullptr);
     if (hwndColorBar) ShowWindow(hwndColorBar, SW_HIDE);
 }
 
@@ -54,19 +60,20 @@ BOOL OnScaleEdit(HWND hDlg, int nId)
     wchar_t sz[32];
     if (GetDlgItemText(hDlg, nId, sz, 32) == 0) sz[0] = 0;
     const double v = TextToDouble(sz);
+    double *const ad = adScaleTyped;
     double *pd = nullptr;
     switch (nId) {
     case IDC_SCALE1_MIN:
-        if (v != dScale1Min && v < dScale1Max) pd = &dScale1Min;
+        if (v != ad[0] && v < ad[1]) pd = &ad[0];
         break;
     case IDC_SCALE1_MAX:
-        if (v != dScale1Max && v > dScale1Min) pd = &dScale1Max;
+        if (v != ad[1] && v > ad[0]) pd = &ad[1];
         break;
     case IDC_SCALE2_MIN:
-        if (v != dScale2Min && v < dScale2Max) pd = &dScale2Min;
+        if (v != ad[2] && v < ad[3]) pd = &ad[2];
         break;
     case IDC_SCALE2_MAX:
-        if (v != dScale2Max && v > dScale2Min) pd = &dScale2Max;
+        if (v != ad[3] && v > ad[2]) pd = &ad[3];
         break;
     default: return FALSE;
     }
@@ -98,6 +105,8 @@ void ReadingScaleInit(HWND hDlg)
     adScaleAtOpen[1] = dScale1Max;
     adScaleAtOpen[2] = dScale2Min;
     adScaleAtOpen[3] = dScale2Max;
+    for (int i = 0; i < 4; i++) adScaleTyped[i] = adScaleAtOpen[i];
+    ShowScalesInLegend(adScaleTyped);
     ShowSetupNumber(hDlg, IDC_SCALE1_MIN, "%.1f", dScale1Min);
     ShowSetupNumber(hDlg, IDC_SCALE1_MAX, "%.1f", dScale1Max);
     if (IsConductivityMeter()) {
@@ -160,13 +169,10 @@ void ReadingScaleOk(HWND hDlg)
     SaveSettingsKeepingConfiguration();
 }
 
+// Nothing typed was taken: the scales in force are the ones at open.
 void ReadingScaleCancel()
 {
     nRedrawFlags = 0;
-    dScale1Min = adScaleAtOpen[0];
-    dScale1Max = adScaleAtOpen[1];
-    dScale2Min = adScaleAtOpen[2];
-    dScale2Max = adScaleAtOpen[3];
     HideColorLegend();
 }
 
@@ -324,6 +330,15 @@ INT_PTR LiveDialogMessage(HWND hDlg, UINT message, WPARAM wParam, const LiveDial
         return TRUE;
     }
     return steps.pfnCommand(hDlg, nId);
+}
+
+int RefuseMapScaleSurveyDoesNotFit(HWND hwndOwner, double dPixelsPerUnit)
+{
+    if (ExtentsFitUsableTiles(dPixelsPerUnit)) return 0;
+    PlaySound(L"SOUND_RING", hInst, SND_ASYNC | SND_RESOURCE | SND_NOSTOP);
+    ShowMessageDialog(hwndOwner, L"MESSAGEOK", L"WARNING",
+                      L"Map Size too small\r\nPlease select Map Size option\r\nand increase the map size\r\n");
+    return 1;
 }
 
 const wchar_t *ReadingScaleTemplateName()

@@ -90,3 +90,15 @@ BOOL EndSetupDialogOnCancelKey(HWND hDlg, UINT message, WPARAM wParam)
     EndDialog(hDlg, 0);
     return TRUE;
 }
+
+void ShowSetupRangeMessage(HWND hDlg, const wchar_t *szCaption, const wchar_t *szEntered, double dValue,
+                           const wchar_t *szRange, double dKept, int nDecimals)
+{
+    wchar_t szText[512];
+    if (swprintf(szText, 512,
+                 L"Entered %ls ( %.*f )\r\n is out of valid range ( %ls ).\r\n"
+                 L"Program restores previous value ( %.*f )\r\n",
+                 szEntered, nDecimals, dValue, szRange, nDecimals, dKept) < 0)
+        szText[0] = 0;
+    ShowMessageDialog(hDlg, L"MESSAGEOK", szCaption, szText);
+}

@@ -30,6 +30,12 @@ void ReadCheckSetting(HWND hDlg, int nId, int *pSetting);
 // An edit box read as a number from at most nMaxChars characters; text that is no number reads as 0.
 void ReadNumberSetting(HWND hDlg, int nId, int nMaxChars, double *pSetting);
 
+// The range message of the setup dialogs, in a MESSAGEOK box over the dialog: "Entered <szEntered> ( value )",
+// " is out of valid range ( <szRange> ).", "Program restores previous value ( kept )", each line ended by CR LF,
+// the numbers with nDecimals decimals.
+void ShowSetupRangeMessage(HWND hDlg, const wchar_t *szCaption, const wchar_t *szEntered, double dValue,
+                           const wchar_t *szRange, double dKept, int nDecimals);
+
 // Check boxes map to 0/1 settings.
 void SetSetupCheck(HWND hDlg, int nId, int bChecked);
 int GetSetupCheck(HWND hDlg, int nId);

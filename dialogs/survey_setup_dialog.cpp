@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "dialogs/setup_dialogs.h"
 #include "dialogs/setup_frame.h"
+#include "logscreen/run_settings.h"
 #include "processing/em61mk2_handler.h"
 
 namespace {
@@ -142,15 +143,17 @@ void OnInitDialog(HWND hDlg)
     ShowSetupNumber(hDlg, IDC_SURVEY_LINE_INCREMENT, "%.2f", dLineIncrement);
     FillSetupList(hDlg, IDC_SURVEY_LINE_MODE, aszLineMode, nLineMode);
     FillSetupList(hDlg, IDC_SURVEY_LINE_DIRECTION, aszLineDirection, nLineDirection);
-    ShowSetupNumber(hDlg, IDC_SURVEY_START_STATION, "%.3f", dStartStationMk2);
+    // The start station and the increments as the configuration file holds them (the EM61-MK2 file keeps its
+    // own start station); opening the dialog puts nothing in force.
+    ShowSetupNumber(hDlg, IDC_SURVEY_START_STATION, "%.3f",
+                    nInstrumentType == INSTRUMENT_EM61MK2 ? dStartStationMk2 : dStartStation);
 
-    // Station increments: the working copies of the three slots.
-    dStationIncrement = dStationIncrementPrev;
-    work.dIncrement = dStationIncrementPrev;
+    // Station increments: the working copies of the three slots, the one of the mode shown.
     work.adSlot[0] = dStationIncrementAuto;
     work.adSlot[1] = dStationIncrementWheel;
     work.adSlot[2] = dStationIncrementManual;
     work.nMode = SurveyModeOfListIndex(SurveyListIndexOfMode(nSurveyMode));
+    work.dIncrement = work.nMode >= 0 && work.nMode <= 2 ? work.adSlot[work.nMode] : dStationIncrement;
     ShowSetupNumber(hDlg, IDC_SURVEY_STATION_INCREMENT, "%.3f", work.dIncrement);
     // The increment's name follows the mode it belongs to from the start.
     SetDlgItemText(hDlg, IDC_SURVEY_INCREMENT_LABEL, IncrementLabel(work.nMode));
@@ -266,7 +269,7 @@ void OnOk(HWND hDlg)
         UpdateSwathEdges();
     }
 
-    LoadSaveSettingsFile(1);
+    SaveSettingsKeepingConfiguration();
 }
 
 }  // namespace

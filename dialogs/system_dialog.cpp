@@ -11,6 +11,7 @@
 #include "dialogs/setup_dialogs.h"
 #include "dialogs/setup_frame.h"
 #include "displays/scales.h"
+#include "logscreen/run_settings.h"
 #include "processing/filter_factor.h"
 
 void FillPortList(HWND hDlg, int nId, int nSelected)
@@ -196,14 +197,10 @@ void StoreFilterFactor(HWND hDlg, int nId, const wchar_t *szSide, double dShown,
         return;
     }
     *pFactor = dShown;
-    wchar_t szTitle[64], szText[512];
+    wchar_t szTitle[64], szEntered[64];
     if (swprintf(szTitle, 64, L"Filter Factor %ls Coil", szSide) < 0) szTitle[0] = 0;
-    if (swprintf(szText, 512,
-                 L"Entered Filter Factor for %ls Coil ( %.1f )\r\n is out of valid range ( 125 to 1000 ).\r\n"
-                 L"Program restores previous value ( %.1f )\r\n",
-                 szSide, dValue, dShown) < 0)
-        szText[0] = 0;
-    ShowMessageDialog(hDlg, L"MESSAGEOK", szTitle, szText);
+    if (swprintf(szEntered, 64, L"Filter Factor for %ls Coil", szSide) < 0) szEntered[0] = 0;
+    ShowSetupRangeMessage(hDlg, szTitle, szEntered, dValue, L"125 to 1000", dShown, 1);
 }
 
 void StoreEm61Lx2(HWND hDlg)
@@ -259,7 +256,7 @@ void StoreSystemDialog(HWND hDlg)
         ReadNumberSetting(hDlg, IDC_SYS_ANTENNA_HEIGHT, 63, &dGpsAntennaHeight);
         ReadCheckSetting(hDlg, IDC_SYS_RIGID_FIX, &bAntennaRigidFix);
     }
-    LoadSaveSettingsFile(1);
+    SaveSettingsKeepingConfiguration();
 }
 
 }  // namespace

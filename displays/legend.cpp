@@ -56,7 +56,14 @@ void DrawOneLegend(HDC hdc, int x0, int nLabelX, double dMin, double dMax)
     }
 }
 
+const double *pdShownScales = nullptr;  // scales typed in the reading-scale dialog, or none
+
 }  // namespace
+
+void ShowScalesInLegend(const double *adScales)
+{
+    pdShownScales = adScales;
+}
 
 void DrawColorLegend(HDC hdc, int nWidth, int nHeight)
 {
@@ -68,13 +75,14 @@ void DrawColorLegend(HDC hdc, int nWidth, int nHeight)
     const RECT rcAll = {0, 0, nWidth, nHeight};
     FillRect(hdc, &rcAll, hbrWhite);
 
-    DrawOneLegend(hdc, 75, 5, dScale1Min, dScale1Max);
+    const double *ad = pdShownScales;
+    DrawOneLegend(hdc, 75, 5, ad ? ad[0] : dScale1Min, ad ? ad[1] : dScale1Max);
     if (nInstrumentType == INSTRUMENT_EM31MK2 || nInstrumentType == INSTRUMENT_EM38MK2 ||
         nInstrumentType == INSTRUMENT_EM384) {
         SelectObject(hdc, hFontNormal);
         TextAt(hdc, 18, 4, L"Conductivity [mS/m]");
         TextAt(hdc, 156, 4, L"Inphase [ppt]");
-        DrawOneLegend(hdc, 207, 137, dScale2Min, dScale2Max);
+        DrawOneLegend(hdc, 207, 137, ad ? ad[2] : dScale2Min, ad ? ad[3] : dScale2Max);
     }
 }
 

@@ -491,12 +491,9 @@ void MapScaleCommand()
         return;
     }
     if (nRedrawFlags != 0) {
-        if (!ExtentsFitUsableTiles(dMapPixelsPerUnit)) {
+        if (RefuseMapScaleSurveyDoesNotFit(hwndLog, dMapPixelsPerUnit)) {
             RestoreMapScaleDialogCopies();
             nRedrawFlags = 0;
-            PlaySound(L"SOUND_RING", hInst, SND_ASYNC | SND_RESOURCE | SND_NOSTOP);
-            ShowMessageDialog(hwndLog, L"MESSAGEOK", L"WARNING",
-                              L"Map Size too small\r\nPlease select Map Size option\r\nand increase the map size\r\n");
             Repaint();
             RedrawProfileForInstrument();
             return;

@@ -124,9 +124,8 @@ void ParkReaderForCommand(HANDLE hThread);
 void PurgeInstrumentPortForCommand();
 // Drops a recording session to stand-by after the data file reported a write or flush failure.
 void DropToStandByAfterFileError();
-// Settings save that keeps the antenna offsets and colour view of the configuration file while a GPS-only data
-// file runs with them zeroed.
-void SaveSettingsKeepingConfiguration();
+// The configured values a run replaces, and the one settings save (SaveSettingsKeepingConfiguration).
+#include "logscreen/run_settings.h"
 
 // ---------------------------------------------------------------------------------------------------------------
 // Commands

@@ -38,11 +38,6 @@ namespace {
 
 const UINT_PTR kTimerId = 1;
 
-// Antenna offsets and colour view of the configuration, kept while a GPS-only data file runs with them zeroed.
-int bRunTimeCopiesZeroed = 0;
-double dKeptOffsetX = 0.0, dKeptOffsetY = 0.0;
-int nKeptColorMapView = 0;
-
 int IsOpen(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
 
 void Show(HWND h, int bShow)
@@ -243,33 +238,7 @@ void ReleaseGivenUpLink()
         if (hwndLogButtonsAlt[i]) EnableWindow(hwndLogButtonsAlt[i], TRUE);
 }
 
-void RestoreConfigurationCopies()
-{
-    if (!bRunTimeCopiesZeroed) return;
-    dGpsOffsetX = dKeptOffsetX;
-    dGpsOffsetY = dKeptOffsetY;
-    nColorMapView = nKeptColorMapView;
-    bRunTimeCopiesZeroed = 0;
-}
-
 }  // namespace
-
-void SaveSettingsKeepingConfiguration()
-{
-    if (!bRunTimeCopiesZeroed) {
-        LoadSaveSettingsFile(1);
-        return;
-    }
-    double x = dGpsOffsetX, y = dGpsOffsetY;
-    int v = nColorMapView;
-    dGpsOffsetX = dKeptOffsetX;
-    dGpsOffsetY = dKeptOffsetY;
-    nColorMapView = nKeptColorMapView;
-    LoadSaveSettingsFile(1);
-    dGpsOffsetX = x;
-    dGpsOffsetY = y;
-    nColorMapView = v;
-}
 
 int CreateDataFileStep()
 {
@@ -288,10 +257,8 @@ int CreateDataFileStep()
         if (nOutcome == DATAFILE_NEW || nOutcome == DATAFILE_TAKEN_OVER || nOutcome == DATAFILE_APPENDED) {
             if (bInstrumentEnabled == 0 && nOutcome != DATAFILE_TAKEN_OVER) {
                 // The run uses zero offsets and the track view; the configuration file keeps the operator's values.
-                dKeptOffsetX = dOffsetX;
-                dKeptOffsetY = dOffsetY;
-                nKeptColorMapView = nView;
-                bRunTimeCopiesZeroed = 1;
+                KeepConfiguredOffsets(dOffsetX, dOffsetY);
+                KeepConfiguredColorView(nView);
                 dGpsOffsetX = dGpsOffsetY = 0.0;
                 nColorMapView = 0;
                 if (nOutcome == DATAFILE_APPENDED) SaveSettingsKeepingConfiguration();
@@ -622,7 +589,7 @@ int StopLogging(int bForced)
         nReferenceRingPos = 0;
         dGpsOffsetY = dGpsOffsetYSaved;
         bGpsSimulatorRun = 0;
-        RestoreConfigurationCopies();
+        RestoreConfiguredValues();
         nRecordingState = -2;
         ReleaseGivenUpLink();
         if (hwndLog) ShowWindow(hwndLog, SW_HIDE);
@@ -667,7 +634,7 @@ int StopLogging(int bForced)
     nInstrumentThreadState = THREAD_NONE;
     dGpsOffsetY = dGpsOffsetYSaved;
     bGpsSimulatorRun = 0;
-    RestoreConfigurationCopies();
+    RestoreConfiguredValues();
 
     szDataFileName[0] = 0;
     nLineReadingCount = nTotalReadingCount = nLineCounter = 0;

@@ -491,7 +491,7 @@ void StepCalibration(double p, double q, double r, double s, char chDipole)
         adCalibration[10] = adCalSum[10] - 2.0 * adCalSum[14];
         adCalibration[8] = adCalSum[8] - 2.0 * adCalSum[12];
         for (int e : kCalOffsetElements) adCalibrationPrev[e] = adCalibrationBackup[e];
-        LoadSaveSettingsFile(1);
+        SaveSettingsKeepingConfiguration();
         WriteEm38Mk2OffsetLines();
         NextCalStep(3);
         break;
@@ -781,7 +781,7 @@ int RemoveEm38Mk2Calibration()
         adCalibrationPrev[e] = adCalibration[e];
         adCalibration[e] = 0.0;
     }
-    LoadSaveSettingsFile(1);
+    SaveSettingsKeepingConfiguration();
     if (hDataFile != INVALID_HANDLE_VALUE) WriteEm38Mk2OffsetLines();
     return 1;
 }

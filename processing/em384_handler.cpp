@@ -161,7 +161,7 @@ namespace {
 
 void SaveAndWriteCoefficients()
 {
-    LoadSaveSettingsFile(1);
+    SaveSettingsKeepingConfiguration();
     if (hDataFile == INVALID_HANDLE_VALUE) return;
     WriteEm384CoefficientBlock();
     // The profiles start anew at new coefficients, as after their removal (and as the redraw draws them).
@@ -699,7 +699,7 @@ void RemoveEm384Calibration()
     for (double &d : adCalibrationB) d = 0.0;
     for (double &d : adCarrierFreeMean) d = 0.0;
     for (double &d : adCarrierMean) d = 0.0;
-    LoadSaveSettingsFile(1);
+    SaveSettingsKeepingConfiguration();
     if (hDataFile != INVALID_HANDLE_VALUE) WriteEm384CoefficientBlock();
     nEm384CalibrationState = 0;
     for (int &b : abCurveHasPrev) b = 0;

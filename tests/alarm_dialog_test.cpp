@@ -1,5 +1,5 @@
-// EM61-LX2 alarm dialog: enabling by alarm type, values stored as typed, OK saves the configuration file, Cancel
-// changes nothing; opened from the main menu's alarm button.
+// EM61-LX2 alarm dialog: enabling by alarm type, values stored as typed, a minimum level above the maximum refused,
+// OK saves the configuration file, Cancel changes nothing; opened from the main menu's alarm button.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -97,8 +97,8 @@ TEST_F(AlarmDialogTest, OkStoresAsTypedAndSavesTheFile)
         SendDlgItemMessage(hDlg, IDC_ALARM_CHANNEL, CB_SETCURSEL, 2, 0);
         SendDlgItemMessage(hDlg, IDC_ALARM_WIDTH, CB_SETCURSEL, 9, 0);  // "21 Samples"
         SendDlgItemMessage(hDlg, IDC_ALARM_DESCENDING, CB_SETCURSEL, 1, 0);
-        SetDlgItemText(hDlg, IDC_ALARM_MIN_LEVEL, L"900");
-        SetDlgItemText(hDlg, IDC_ALARM_MAX_LEVEL, L"300.5");  // below the minimum: stored as typed
+        SetDlgItemText(hDlg, IDC_ALARM_MIN_LEVEL, L"300.5");
+        SetDlgItemText(hDlg, IDC_ALARM_MAX_LEVEL, L"900");
         SetDlgItemText(hDlg, IDC_ALARM_LEVEL, L"abc");        // no number: 0
         PlatformPressDialogButton(hDlg, IDOK);
     });
@@ -108,8 +108,8 @@ TEST_F(AlarmDialogTest, OkStoresAsTypedAndSavesTheFile)
     EXPECT_EQ(nAlarmChannel, 2);
     EXPECT_EQ(nAlarmAnomalyWidth, 9);
     EXPECT_EQ(nAlarmDescending, 1);
-    EXPECT_DOUBLE_EQ(dAlarmMinLevel, 900.0);
-    EXPECT_DOUBLE_EQ(dAlarmMaxLevel, 300.5);
+    EXPECT_DOUBLE_EQ(dAlarmMinLevel, 300.5);
+    EXPECT_DOUBLE_EQ(dAlarmMaxLevel, 900.0);
     EXPECT_DOUBLE_EQ(dAlarmLevel, 0.0);
     const std::string after = ReadBytes(SettingsPath());
     EXPECT_FALSE(after.empty());
@@ -119,7 +119,56 @@ TEST_F(AlarmDialogTest, OkStoresAsTypedAndSavesTheFile)
     dAlarmMaxLevel = 0;
     LoadSaveSettingsFile(0);
     EXPECT_EQ(nAlarmAnomalyWidth, 9);
-    EXPECT_DOUBLE_EQ(dAlarmMaxLevel, 300.5);
+    EXPECT_DOUBLE_EQ(dAlarmMaxLevel, 900.0);
+}
+
+// The enhanced alarm's minimum above its maximum could never sound: a box says so, both stored levels stay and the
+// rest of OK goes on; a minimum equal to the maximum, or below it, is taken.
+TEST_F(AlarmDialogTest, MinimumAboveTheMaximumIsRefusedWithABox)
+{
+    const struct {
+        const wchar_t *min, *max;
+        bool bRefused;
+        double dMin, dMax;
+    } rows[] = {
+        {L"900", L"300.5", true, 50.0, 150.0},
+        {L"150.1", L"150", true, 50.0, 150.0},
+        {L"200", L"200", false, 200.0, 200.0},
+        {L"-20", L"35", false, -20.0, 35.0},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.dMin << " " << r.dMax);
+        dAlarmMinLevel = 50.0;
+        dAlarmMaxLevel = 150.0;
+        nAlarmDescending = 0;
+        PlatformClearShownDialogs();
+        PlatformAnswerDialog(L"MESSAGEOK", IDOK, true);
+        PlatformScriptDialog(L"ALARMLX2", [&](HWND hDlg) {
+            ChooseType(hDlg, 2);
+            SendDlgItemMessage(hDlg, IDC_ALARM_DESCENDING, CB_SETCURSEL, 1, 0);
+            SetDlgItemText(hDlg, IDC_ALARM_MIN_LEVEL, r.min);
+            SetDlgItemText(hDlg, IDC_ALARM_MAX_LEVEL, r.max);
+            PlatformPressDialogButton(hDlg, IDOK);
+        });
+        EXPECT_EQ(OpenAlarmLx2Dialog(nullptr), 1);
+        EXPECT_DOUBLE_EQ(dAlarmMinLevel, r.dMin);
+        EXPECT_DOUBLE_EQ(dAlarmMaxLevel, r.dMax);
+        EXPECT_EQ(nAlarmType, 2);
+        EXPECT_EQ(nAlarmDescending, 1);
+        int nBoxes = 0;
+        for (const ShownDialog &d : PlatformShownDialogs())
+            if (d.caption == L"Enhanced Alarm Levels") {
+                nBoxes++;
+                EXPECT_NE(d.text.find(L"is above the Maximum Amplitude Level"), std::wstring::npos) << d.text.c_str();
+            }
+        EXPECT_EQ(nBoxes, r.bRefused ? 1 : 0);
+        // What the file keeps is what is in force.
+        dAlarmMinLevel = dAlarmMaxLevel = 0;
+        LoadSaveSettingsFile(0);
+        EXPECT_DOUBLE_EQ(dAlarmMinLevel, r.dMin);
+        EXPECT_DOUBLE_EQ(dAlarmMaxLevel, r.dMax);
+        PlatformClearDialogScripts();
+    }
 }
 
 TEST_F(AlarmDialogTest, CancelChangesNothing)

@@ -1,6 +1,7 @@
 // Array Geometry dialog in the real program: each control stored on OK into its line of the configuration file
 // (lengths in metres whatever the units typed) and shown again after a restart, Cancel and the C key leaving the
-// file as it was, the swath edges of each instrument, and the drawn array picture of each template.
+// file as it was, the swath edges of each instrument, the Grad601 separation refused out of range, and the drawn
+// array picture of each template.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -173,6 +174,39 @@ TEST(ArrayGeometryDialog, SwathEdgesOfEachInstrument)
             CHILD_CHECK(Near(dSwathLeft, c.dLeft) && Near(dSwathRight, c.dRight));
         });
     }
+}
+
+// The Grad601 sensor separation the configuration file would not keep (0, less, no number, beyond 100 m) is refused
+// in the dialog with a box, the stored one staying in force and in the file; the other values of OK are taken.
+TEST(ArrayGeometryDialog, Grad601SeparationOutOfRangeIsRefusedWithABox)
+{
+    const struct {
+        const wchar_t *typed;
+        bool bRefused;
+        double dSeparation;
+    } rows[] = {{L"0", true, 1.25},   {L"-0.5", true, 1.25},  {L"abc", true, 1.25},
+                {L"100.5", true, 1.25}, {L"0.01", false, 0.01}, {L"100", false, 100.0}};
+    ExpectInProgram(BuildStart(INSTRUMENT_GRAD601, 0, "geometry_grad601_separation"), [&rows]() {
+        PlatformAnswerDialog(L"MESSAGEOK", IDOK, true);
+        for (const auto &r : rows) {
+            dSensorSeparation = 1.25;
+            dGpsOffsetX = 0.0;
+            PlatformClearShownDialogs();
+            const INT_PTR result = OpenDialog(L"ARRAYGEOMETRY601", ArrayGeometryDlgProc, [&r](HWND d) {
+                PlatformTypeIntoEdit(d, IDC_GEOMETRY_THIRD, r.typed);
+                PlatformTypeIntoEdit(d, IDC_GEOMETRY_OFFSET_X, L"0.4");
+                PlatformPressDialogButton(d, IDOK);
+            });
+            int nBoxes = 0;
+            for (const ShownDialog &s : PlatformShownDialogs()) nBoxes += s.caption == L"Sensors Separation";
+            std::fprintf(stderr, "%ls: separation %g, %d boxes\n", r.typed, dSensorSeparation, nBoxes);
+            CHILD_CHECK(result == 1 && nBoxes == (r.bRefused ? 1 : 0));
+            CHILD_CHECK(Near(dSensorSeparation, r.dSeparation) && Near(dGpsOffsetX, 0.4));
+            dSensorSeparation = 7.0;
+            LoadSaveSettingsFile(0);
+            CHILD_CHECK(Near(dSensorSeparation, r.dSeparation));
+        }
+    });
 }
 
 TEST(ArrayGeometryDialog, TypedNumbersTakeTheUnitsChosenLast)

@@ -117,8 +117,8 @@ TEST(LogScreenOptionRows, ReadingScaleChangeRebuildsTheColourMapInTheNewClasses)
     EXPECT_EQ(f.Get("legendHidden"), 1);
 }
 
-// A walk of more than a kilometre east; then, paused: map size 1 does not fit it, a grid interval of 0.2, map
-// options without and with a change.
+// A walk of more than a kilometre east; then, paused: map size 1 does not fit it, in the Map Size dialog and in Map
+// Display Options alike; a grid interval of 0.2, map options without and with a change.
 TEST(LogScreenOptionRows, MapSizeTooSmallIntervalRaisedAndOptionsWithoutChange)
 {
     std::string root = emu::MakeTempRoot("rows_map_size");
@@ -130,25 +130,39 @@ TEST(LogScreenOptionRows, MapSizeTooSmallIntervalRaisedAndOptionsWithoutChange)
         Facts facts;
         PlatformAnswerDialog(L"MESSAGEOK", IDOK, true);
 
-        // Map size 1: the survey would leave the usable tiles.
+        // Map size 1: the survey would leave the usable tiles. The Map Size dialog and Map Display Options make the
+        // same check and the same refusal.
         SaveSettingsKeepingConfiguration();
         const std::string settingsBefore = SettingsFileBytes();
         const int anTiles[4] = {nTileColMin, nTileColMax, nTileRowMin, nTileRowMax};
         const double dScaleBefore = dMapPixelsPerUnit;
-        PlatformClearShownDialogs();
-        PlatformScriptDialog(L"MAPSCALE", [](HWND d) {
-            PlatformTypeIntoEdit(d, IDC_MAPSCALE_SIZE, L"1");
-            PlatformPressDialogButton(d, IDOK);
-        });
-        const int nRingsBefore = SoundCount(L"SOUND_RING");
-        PlatformPressKey('S');
-        facts.Set("rings", SoundCount(L"SOUND_RING") - nRingsBefore);
-        facts.Set("warned", ShownWith(L"WARNING", L"Map Size too small\r\nPlease select Map Size option\r\nand increase the map size\r\n") ? 1 : 0);
-        facts.Set("sizeAfterRefusal", nMapSize);
-        facts.Set("scaleKept", dMapPixelsPerUnit == dScaleBefore ? 1 : 0);
-        facts.Set("fileKept", SettingsFileBytes() == settingsBefore ? 1 : 0);
-        facts.Set("tilesKept", anTiles[0] == nTileColMin && anTiles[1] == nTileColMax && anTiles[2] == nTileRowMin &&
-                                   anTiles[3] == nTileRowMax);
+        const struct {
+            const char *szFact;
+            const wchar_t *szDialog;
+            int nSizeBox;
+            char chKey;
+        } refusals[] = {{"size", L"MAPSCALE", IDC_MAPSCALE_SIZE, 'S'},
+                        {"options", L"Map Display Options", IDC_MAPOPT_MAP_SIZE, 'Y'}};
+        for (const auto &refusal : refusals) {
+            const std::string key = refusal.szFact;
+            const int nSizeBox = refusal.nSizeBox;
+            PlatformClearShownDialogs();
+            PlatformScriptDialog(refusal.szDialog, [nSizeBox](HWND d) {
+                PlatformTypeIntoEdit(d, nSizeBox, L"1");
+                PlatformPressDialogButton(d, IDOK);
+            });
+            const int nRingsBefore = SoundCount(L"SOUND_RING");
+            PlatformPressKey(refusal.chKey);
+            facts.Set(key + "Rings", SoundCount(L"SOUND_RING") - nRingsBefore);
+            facts.Set(key + "Warned",
+                      ShownWith(L"WARNING", L"Map Size too small\r\nPlease select Map Size option\r\nand increase the "
+                                            L"map size\r\n"));
+            facts.Set(key + "SizeAfterRefusal", nMapSize);
+            facts.Set(key + "ScaleKept", dMapPixelsPerUnit == dScaleBefore);
+            facts.Set(key + "FileKept", SettingsFileBytes() == settingsBefore);
+            facts.Set(key + "TilesKept", anTiles[0] == nTileColMin && anTiles[1] == nTileColMax &&
+                                             anTiles[2] == nTileRowMin && anTiles[3] == nTileRowMax);
+        }
 
         // Grid interval 0.2: raised to half a unit with a note, and saved.
         PlatformClearShownDialogs();
@@ -184,12 +198,14 @@ TEST(LogScreenOptionRows, MapSizeTooSmallIntervalRaisedAndOptionsWithoutChange)
     ASSERT_TRUE(r.exited);
     ASSERT_EQ(r.exitCode, 0);
     Facts f = Facts::Load(FactsPath(root));
-    EXPECT_EQ(f.Get("rings"), 1);
-    EXPECT_EQ(f.Get("warned"), 1);
-    EXPECT_EQ(f.Get("sizeAfterRefusal"), 40);
-    EXPECT_EQ(f.Get("scaleKept"), 1);
-    EXPECT_EQ(f.Get("fileKept"), 1);
-    EXPECT_EQ(f.Get("tilesKept"), 1);
+    for (const std::string key : {"size", "options"}) {
+        EXPECT_EQ(f.Get(key + "Rings"), 1) << key;
+        EXPECT_EQ(f.Get(key + "Warned"), 1) << key;
+        EXPECT_EQ(f.Get(key + "SizeAfterRefusal"), 40) << key;
+        EXPECT_EQ(f.Get(key + "ScaleKept"), 1) << key;
+        EXPECT_EQ(f.Get(key + "FileKept"), 1) << key;
+        EXPECT_EQ(f.Get(key + "TilesKept"), 1) << key;
+    }
     EXPECT_EQ(f.Get("noted"), 1);
     EXPECT_EQ(f.Get("intervalCm"), 50);
     EXPECT_EQ(f.Get("intervalSavedCm"), 50);

@@ -1,6 +1,7 @@
 // Profiles and colour map rebuilt from the data file against the live ones, per instrument, through the device
 // emulator on the mapping line: after a dialog, after a change of map channel in mid-walk, after a procedure that
-// writes coefficient records in mid-line, and after an append to the file.
+// writes coefficient records in mid-line, after an append to the file, and after a reading scale typed and
+// cancelled while recording.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -140,6 +141,20 @@ void ChooseFromPopupMenu(int nItem)
     CHILD_CHECK(!"a visible menu button");
 }
 
+// "&Logging" until a position enables "&File", the data file chosen, then "&Go".
+void StartRecordingTo(const std::wstring &file)
+{
+    PlatformPressKey('L');
+    CHILD_CHECK(nActiveScreen == 1);
+    CHILD_CHECK(PlatformWaitFor([] { return bGpsPositionValid == 1 && IsWindowEnabled(hwndLogButtons[0]); }, 15000));
+    PlatformPump(1000);
+    PlatformScriptFileChooser(file);
+    PlatformPressKey('F');
+    CHILD_CHECK(nRecordingState == -1);
+    PlatformPressKey('G');
+    CHILD_CHECK(nRecordingState == 1);
+}
+
 // Walks east while recording for about ms milliseconds, then stands still.
 void WalkWhileRecording(emu::Emulator &dev, int ms)
 {
@@ -243,15 +258,7 @@ TEST_P(RebuildEqualsLiveTest, ProfilesAndMapFromTheFileAreTheLiveOnes)
                 adCalibration[8 + k] = adCond[k];
             }
         }
-        PlatformPressKey('L');
-        CHILD_CHECK(nActiveScreen == 1);
-        CHILD_CHECK(PlatformWaitFor([] { return bGpsPositionValid == 1 && IsWindowEnabled(hwndLogButtons[0]); }, 15000));
-        PlatformPump(1000);
-        PlatformScriptFileChooser(file);
-        PlatformPressKey('F');
-        CHILD_CHECK(nRecordingState == -1);
-        PlatformPressKey('G');
-        CHILD_CHECK(nRecordingState == 1);
+        StartRecordingTo(file);
         WalkWhileRecording(dev, 2500);
         if (c.box >= 0) {
             // Another channel in mid-walk: the map is rebuilt in it and the walk goes on in it.
@@ -295,17 +302,9 @@ TEST_P(RebuildEqualsLiveTest, ProfilesAndMapFromTheFileAreTheLiveOnes)
 
         // Stop, then the same file again: appended to, its map rebuilt, and the survey goes on.
         PauseAndStop();
-        PlatformPressKey('L');
-        CHILD_CHECK(nActiveScreen == 1);
-        CHILD_CHECK(PlatformWaitFor([] { return bGpsPositionValid == 1 && IsWindowEnabled(hwndLogButtons[0]); }, 15000));
-        PlatformPump(1000);
         PlatformClearShownDialogs();
         PlatformAnswerDialog(L"MESSAGEOK", 1, true);
-        PlatformScriptFileChooser(file);
-        PlatformPressKey('F');
-        CHILD_CHECK(nRecordingState == -1);
-        PlatformPressKey('G');
-        CHILD_CHECK(nRecordingState == 1);
+        StartRecordingTo(file);
         WalkWhileRecording(dev, 3000);
         StandStillAndPause(dev);
         CompareRebuildsWithLive(c, "appended", png, &facts);
@@ -348,6 +347,65 @@ TEST_P(RebuildEqualsLiveTest, ProfilesAndMapFromTheFileAreTheLiveOnes)
         }
         EXPECT_TRUE(bReadingBefore && bBlock && bReadingAfter);
     }
+}
+
+// A reading scale typed into the dialog while readings arrive, then cancelled: the map the survey leaves is the one
+// its file rebuilds (the readings took the scale in force, not the typed one).
+TEST(RebuildEqualsLive, ReadingScaleTypedAndCancelledWhileRecordingLeavesTheMapOfTheFile)
+{
+    std::string root = emu::MakeTempRoot("rebuild_live_scale_cancel");
+    emu::Emulator dev(root, {"COM4=em31mk2", "COM6=gps:format=1,hz=5"});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ASSERT_TRUE(dev.ok("COM4 value 80 3 anim=1"));
+    ASSERT_TRUE(dev.ok("COM6 position 45.5 -75.5"));
+    ASSERT_TRUE(dev.ok("COM6 walk 0 0"));
+    const std::string png = TEST_OUTPUT_DIR "/rebuild_live_scale_cancel";
+    ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM31MK2, 0), [&]() {
+        Facts facts;
+        UseEmulatorPorts(true);
+        nGpsFormat = 1;
+        nSurveyMode = 0;
+        nPauseKey = 2;
+        nColorMapView = 1;
+        nMapSize = 40;
+        dScale1Min = 0;
+        dScale1Max = 200;
+        dScale2Min = -20;
+        dScale2Max = 30;
+        StartRecordingTo(L"C:\\data\\scale.dat");
+        WalkWhileRecording(dev, 1500);
+        // The scale's minimum typed (readings of 80 mS/m change class with it), readings recorded, then Cancel.
+        PlatformScriptDialog(ReadingScaleTemplateName(), [&facts](HWND d) {
+            PlatformTypeIntoEdit(d, IDC_SCALE1_MIN, L"60");
+            const int nBefore = nTotalReadingCount;
+            facts.Set("readingsWhileOpen",
+                      PlatformWaitFor([nBefore] { return nTotalReadingCount >= nBefore + 15; }, 15000) ? 1 : 0);
+            PlatformPressDialogButton(d, IDCANCEL);
+        });
+        SendMessage(hwndLog, WM_COMMAND, 505, 0);  // "Reading Scale"
+        PlatformClearDialogScripts();
+        facts.Set("scaleKept", dScale1Min == 0.0 && dScale1Max == 200.0 ? 1 : 0);
+        WalkWhileRecording(dev, 1500);
+        StandStillAndPause(dev);
+        const Picture live = TakePicture();
+        SavePictures(png + "_live");
+        // The scale changed and changed back: the map rebuilt twice from the file.
+        ReadingScaleDialog(0, 400);
+        ReadingScaleDialog(0, 200);
+        LetPositionsShowTheMap();
+        const Picture rebuilt = TakePicture();
+        SavePictures(png + "_rebuilt");
+        facts.Set("mapInk", Ink(live, true));
+        facts.Set("mapDiff", Difference(live, rebuilt, true));
+        return StopSavingFacts(facts, root);
+    }, 150);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.exitCode, 0);
+    const Facts f = Facts::Load(FactsPath(root));
+    EXPECT_EQ(f.Get("readingsWhileOpen"), 1);
+    EXPECT_EQ(f.Get("scaleKept"), 1);
+    EXPECT_GT(f.Get("mapInk"), 0);
+    EXPECT_EQ(f.Get("mapDiff"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,7 @@
-// Scale and option dialogs of the logging screen: reading scales (live edits, OK limits, redraw requests, colour
-// step, Cancel), speed scale, map size, audio options, coordinate units and drift reminder; each with the line of
-// the configuration file its control writes, a restart showing it, and Cancel leaving the file as it was.
+// Scale and option dialogs of the logging screen: reading scales (typed scales in the legend only, OK limits, redraw
+// requests, colour step, Cancel), speed scale, map size, audio options, coordinate units and drift reminder; each
+// with the line of the configuration file its control writes, a restart showing it, and Cancel leaving the file as
+// it was.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +14,7 @@
 #include "dialogs/setup_dialogs.h"
 #include "displays/displays.h"
 #include "displays/grid.h"
+#include "displays/legend.h"
 #include "displays/scales.h"
 #include "logscreen/logscreen.h"
 #include "map/map.h"
@@ -132,19 +134,37 @@ TEST_F(ScaleDialogsTest, EachControlWritesItsLineARestartShowsItAndCancelLeavesT
 // ---------------------------------------------------------------------------------------------------------------
 // Reading scale
 // ---------------------------------------------------------------------------------------------------------------
-TEST_F(ScaleDialogsTest, ReadingScaleLiveEditsKeepTheMinimumBelowTheMaximum)
+// The lowest and highest labels of the colour legend (of scale 1), drawn afresh.
+std::vector<std::wstring> LegendEnds()
+{
+    PlatformClearDrawnTexts();
+    HDC hdc = PlatformCreateMemorySurface(300, 306);
+    DrawColorLegend(hdc, 300, 306);
+    DeleteDC(hdc);
+    const std::vector<DrawnText> texts = PlatformDrawnTexts();
+    if (texts.size() < 5) return {};
+    return {texts[0].text, texts[4].text};
+}
+
+// Typed scales show in the legend at once (a minimum kept below the maximum); the readings keep the scales in force
+// until OK.
+TEST_F(ScaleDialogsTest, ReadingScaleLiveEditsShowInTheLegendAndKeepTheMinimumBelowTheMaximum)
 {
     dScale1Min = 0, dScale1Max = 500;
     Run(L"READINGSCALE", ReadingScaleDlgProc, [](HWND d) {
-        Paste(d, IDC_SCALE1_MIN, L"600");  // above the maximum: not applied
-        EXPECT_DOUBLE_EQ(dScale1Min, 0.0);
+        using Ends = std::vector<std::wstring>;
+        Paste(d, IDC_SCALE1_MIN, L"600");  // above the maximum: not shown
+        EXPECT_EQ(LegendEnds(), Ends({L"0.00", L"500.00"}));
         Paste(d, IDC_SCALE1_MAX, L"900");
-        EXPECT_DOUBLE_EQ(dScale1Max, 900.0);
+        EXPECT_EQ(LegendEnds(), Ends({L"0.00", L"900.00"}));
         Paste(d, IDC_SCALE1_MIN, L"-50");
-        EXPECT_DOUBLE_EQ(dScale1Min, -50.0);
-        Paste(d, IDC_SCALE1_MAX, L"-60");  // below the minimum: not applied
-        EXPECT_DOUBLE_EQ(dScale1Max, 900.0);
+        EXPECT_EQ(LegendEnds(), Ends({L"-50.00", L"900.00"}));
+        Paste(d, IDC_SCALE1_MAX, L"-60");  // below the minimum: not shown
+        EXPECT_EQ(LegendEnds(), Ends({L"-50.00", L"900.00"}));
+        EXPECT_DOUBLE_EQ(dScale1Min, 0.0);
+        EXPECT_DOUBLE_EQ(dScale1Max, 500.0);
     }, IDCANCEL);
+    EXPECT_EQ(LegendEnds(), std::vector<std::wstring>({L"0.00", L"500.00"}));
     Start(INSTRUMENT_EM61MK2, 0);
     ASSERT_EQ(Run(L"READINGSCALE", ReadingScaleDlgProc, [](HWND d) {
                   Type(d, IDC_SCALE1_MIN, L"200");
@@ -160,7 +180,7 @@ TEST_F(ScaleDialogsTest, ReadingScaleLiveEditsKeepTheMinimumBelowTheMaximum)
     for (int b : abCurveHasPrev) EXPECT_EQ(b, 0);
 }
 
-TEST_F(ScaleDialogsTest, ReadingScaleCancelRestoresAllFourAndClearsTheRequest)
+TEST_F(ScaleDialogsTest, ReadingScaleCancelLeavesAllFourAndClearsTheRequest)
 {
     Start(INSTRUMENT_EM38MK2, 0);
     dScale1Min = 0, dScale1Max = 1000, dScale2Min = 0, dScale2Max = 1500;
@@ -172,8 +192,8 @@ TEST_F(ScaleDialogsTest, ReadingScaleCancelRestoresAllFourAndClearsTheRequest)
                   PlatformTypeIntoEdit(d, IDC_SCALE1_MAX, L"20");
                   PlatformTypeIntoEdit(d, IDC_SCALE2_MIN, L"-5");
                   PlatformTypeIntoEdit(d, IDC_SCALE2_MAX, L"5");
-                  EXPECT_DOUBLE_EQ(dScale1Max, 20.0);
-                  EXPECT_DOUBLE_EQ(dScale2Min, -5.0);
+                  EXPECT_DOUBLE_EQ(dScale1Max, 1000.0);
+                  EXPECT_DOUBLE_EQ(dScale2Min, 0.0);
               }, IDCANCEL),
               0);
     EXPECT_DOUBLE_EQ(dScale1Min, 0.0);

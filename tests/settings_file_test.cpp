@@ -408,6 +408,7 @@ TEST_F(SettingsRootTest, Em61Mk2WheelModeTakesItsOwnIncrement)
     StartBuild(INSTRUMENT_EM61MK2, 1);
     LoadSaveSettingsFile(0);
     SetFileLine(45, "1");         // WHEEL
+    SetFileLine(47, "0.300000");  // AUTO increment of the EM61-MK2
     SetFileLine(48, "0.500000");  // WHEEL increment of the EM61-MK2
     SetFileLine(55, "12.000000");
     dStationIncrementAuto = 0.7;
@@ -415,8 +416,10 @@ TEST_F(SettingsRootTest, Em61Mk2WheelModeTakesItsOwnIncrement)
     EXPECT_EQ(dStationIncrement, 0.5);
     EXPECT_EQ(dStationIncrementWheel, 0.5);
     EXPECT_EQ(dStationIncrementPrev, 0.5);
-    EXPECT_EQ(dStationIncrementAuto, 0.7);
+    // The other modes' increments are the file's too (the Survey Setup dialog shows them).
+    EXPECT_EQ(dStationIncrementAuto, 0.3);
     EXPECT_EQ(dStartStation, 12.0);
+    EXPECT_EQ(dStartStationMk2, 12.0);
     EXPECT_EQ(dStation, 12.0);
     EXPECT_EQ(nSurveyModeSaved, 1);
     EXPECT_EQ(nSurveyModePrev, 1);

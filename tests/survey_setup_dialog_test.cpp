@@ -1,11 +1,14 @@
 // Survey Setup dialog in the real program: each control stored on OK into its line of the configuration file and
 // shown again after a restart, Cancel and the C key leaving the file as it was, the rate, count, increment and
 // survey-line rules, the mode list's station increments (the EM34-3's "Manual" is the manual slot) and the swath of
-// the EM61-LX2 offsets.
+// the EM61-LX2 offsets, and in every build the stored stations shown.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cwchar>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -398,5 +401,76 @@ TEST(SurveySetupDialog, Em61Lx2OffsetsMoveTheSwathEdges)
         }
     });
 }
+
+// The start station and the station increment of the survey mode as the configuration file holds them, in every
+// build: the file is read at start, the dialog shows them, Cancel leaves them in force, and OK without a change
+// keeps them in force and in the file.
+struct StoredStationCase {
+    int type, jix, mode;
+};
+
+std::string NameOf(const StoredStationCase &c)
+{
+    const wchar_t *szCaption = CaptionForBuild(c.type, c.jix);
+    std::string name;
+    for (const wchar_t *p = szCaption ? szCaption : L"?"; *p; p++) name += std::isalnum(*p) ? (char)*p : '_';
+    return name + "_mode" + std::to_string(c.mode);
+}
+
+void PrintTo(const StoredStationCase &c, std::ostream *os) { *os << NameOf(c); }
+
+class StoredStationsTest : public ::testing::TestWithParam<StoredStationCase> {};
+
+TEST_P(StoredStationsTest, DialogShowsTheStoredStationsAndOpeningChangesNothing)
+{
+    const StoredStationCase c = GetParam();
+    const double adSlot[3] = {0.5, 0.25, 2.5};
+    const double dIncrement = adSlot[c.mode];
+    const std::wstring shownIncrement = c.mode == 0 ? L"0.500" : c.mode == 1 ? L"0.250" : L"2.500";
+    const ProgramStart start = BuildStart(c.type, c.jix, "survey_stored_" + NameOf(c));
+    // Stored: start station 100, an increment of its own for each survey mode.
+    ExpectInProgram(start, [&]() {
+        nSurveyMode = c.mode;
+        dStationIncrementAuto = dStationIncrementAutoMk2 = adSlot[0];
+        dStationIncrementWheel = dStationIncrementWheelMk2 = adSlot[1];
+        dStationIncrementManual = dStationIncrementManualMk2 = adSlot[2];
+        dStartStation = dStartStationMk2 = 100.0;
+        LoadSaveSettingsFile(1);
+    });
+    const auto inForce = [dIncrement]() {
+        return Near(dStationIncrement, dIncrement) && Near(dStartStation, 100.0) && Near(dStation, 100.0);
+    };
+    ExpectInProgram(start, [&]() {
+        CHILD_CHECK(inForce());
+        for (int button : {IDCANCEL, IDOK}) {
+            OpenDialog(SurveyTemplate(nInstrumentType), SurveySetupDlgProc, [&](HWND d) {
+                const std::wstring startShown = PlatformDialogItemText(d, IDC_SURVEY_START_STATION);
+                const std::wstring increment = PlatformDialogItemText(d, IDC_SURVEY_STATION_INCREMENT);
+                if (startShown != L"100.000" || increment != shownIncrement)
+                    std::fprintf(stderr, "shown: start %ls, increment %ls\n", startShown.c_str(), increment.c_str());
+                CHILD_CHECK(startShown == L"100.000" && increment == shownIncrement);
+                PlatformPressDialogButton(d, button);
+            });
+            CHILD_CHECK(inForce());
+        }
+    });
+    ExpectInProgram(start, [&]() { CHILD_CHECK(inForce()); });
+}
+
+std::vector<StoredStationCase> EveryBuild()
+{
+    std::vector<StoredStationCase> aCase;
+    for (int type : {INSTRUMENT_GRAD601, INSTRUMENT_EM61LX2, INSTRUMENT_EM61MK2, INSTRUMENT_EM31MK2, INSTRUMENT_EM38,
+                     INSTRUMENT_EM34, INSTRUMENT_EM38MK2, INSTRUMENT_EM384, INSTRUMENT_CS21})
+        for (int jix : {1, 0}) aCase.push_back({type, jix, 0});
+    // The modes with increments of their own.
+    aCase.push_back({INSTRUMENT_EM61MK2, 0, 1});
+    aCase.push_back({INSTRUMENT_EM61MK2, 1, 2});
+    aCase.push_back({INSTRUMENT_EM34, 0, 2});
+    return aCase;
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, StoredStationsTest, ::testing::ValuesIn(EveryBuild()),
+                         [](const ::testing::TestParamInfo<StoredStationCase> &info) { return NameOf(info.param); });
 
 }  // namespace
