@@ -592,7 +592,7 @@ LRESULT HandleEm34Reading(HWND, UINT, WPARAM, LPARAM)
                 if (n >= 2) r.rec[0] = (char)('0' + n);
                 if (nSurveyMode != 2) {
                     if (FrameOfThisRun(r.dwTick) && WriteEmRawRecordOf(r.rec, r.dwTick)) {
-                        if (nCell >= 0) StoreColourCell(nCell);  // a station's cells go with the station
+                        if (nCell >= 0) StoreColourCell(nCell);  // (a manual station's cells go with the station)
                         AdvanceStationAndShow(yCurve);
                     }
                 } else {

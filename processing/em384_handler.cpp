@@ -398,7 +398,6 @@ void UpdateEm384Bars(const int *anBar1, const int *anBar2)
     UpdateQAndIBars(anBar1, anBar2);
 }
 
-
 // Manual sample series: the frame means of nReadingsPerStation readings are summed; the record of the series
 // carries their means with bytes 0 and 1 of its first reading.
 double adSeriesSum[12];

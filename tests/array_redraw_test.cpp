@@ -111,6 +111,11 @@ protected:
         for (double &d : adCalibrationB) d = 0.0;
         NameFreshDataFile(L"arrays", L"DAT");
         ASSERT_EQ(OpenDataFileHandle(), 1);
+        ClearCurves();
+    }
+    // Both profile windows white.
+    void ClearCurves()
+    {
         for (HWND h : {hwndCurve2, hwndCurve3}) {
             HDC hdc = GetDC(h);
             RECT rc = {0, 0, kWidth, kHeight};
@@ -215,12 +220,7 @@ TEST_F(ArrayRedrawTest, Em384LiveProfilesAreTheRedrawForEveryChosenDipole)
         }
         nRecordingState = -1;
         const std::vector<COLORREF> live1 = Pixels(hwndCurve2), live2 = Pixels(hwndCurve3);
-        for (HWND h : {hwndCurve2, hwndCurve3}) {
-            HDC hdc = GetDC(h);
-            RECT rc = {0, 0, kWidth, kHeight};
-            FillRect(hdc, &rc, (HBRUSH)GetStockObject(WHITE_BRUSH));
-            ReleaseDC(h, hdc);
-        }
+        ClearCurves();
         RedrawEm384ProfileFromFile(hwndCurve2, hwndCurve3);
         EXPECT_TRUE(Pixels(hwndCurve2) == live1);
         EXPECT_TRUE(Pixels(hwndCurve3) == live2);
@@ -296,12 +296,7 @@ TEST_F(ArrayRedrawTest, DualEmLiveProfilesAreTheRedrawWhereverLoggingStartsInAPa
         nRecordingState = -1;
         const std::vector<COLORREF> live1 = Pixels(hwndCurve2), live2 = Pixels(hwndCurve3);
         EXPECT_GT(PixelsOf(hwndCurve2, aclrChannel[0]), 0);
-        for (HWND h : {hwndCurve2, hwndCurve3}) {
-            HDC hdc = GetDC(h);
-            RECT rc = {0, 0, kWidth, kHeight};
-            FillRect(hdc, &rc, (HBRUSH)GetStockObject(WHITE_BRUSH));
-            ReleaseDC(h, hdc);
-        }
+        ClearCurves();
         RedrawDualEmProfileFromFile(hwndCurve2, hwndCurve3);
         EXPECT_TRUE(Pixels(hwndCurve2) == live1);
         EXPECT_TRUE(Pixels(hwndCurve3) == live2);

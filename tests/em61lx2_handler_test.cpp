@@ -154,6 +154,18 @@ protected:
         Readings(bDual, nFilterReadings, anGround);
     }
     std::vector<ShownDialog> Shown() { return PlatformShownDialogs(); }
+    // Monitoring with the enhanced alarm between 50 and 100000 mV, voice, its windows empty and no sound held.
+    void EnhancedAlarmInMonitoring()
+    {
+        nRecordingState = 0;
+        nAlarmType = 2;
+        nAlarmAudio = 1;
+        dAlarmMinLevel = 50;
+        dAlarmMaxLevel = 100000;
+        for (auto &w : adAlarmWindow)
+            for (double &d : w) d = 0.0;
+        bAlarmSoundPlaying = 0;
+    }
     // An empty data file and no boxes shown or scripted, in stand-by: the next case of a table starts afresh.
     void FreshFileInStandBy()
     {
@@ -583,14 +595,7 @@ TEST_F(Em61Lx2HandlerTest, EnhancedWindowStartsAnewAfterANullingAndANewSession)
 {
     for (const char *szBreak : {"nulling", "new session"}) {
         SCOPED_TRACE(szBreak);
-        nRecordingState = 0;
-        nAlarmType = 2;
-        nAlarmAudio = 1;
-        dAlarmMinLevel = 50;
-        dAlarmMaxLevel = 100000;
-        for (auto &w : adAlarmWindow)
-            for (double &d : w) d = 0.0;
-        bAlarmSoundPlaying = 0;
+        EnhancedAlarmInMonitoring();
         nAlarmHoldCount = 0;
         auto Series = [this](std::initializer_list<int> values) {
             for (int v : values) {
@@ -639,14 +644,7 @@ TEST_F(Em61Lx2HandlerTest, CancelAtTheLastBoxKeepsTheStoredPreviousFactor)
 
 TEST_F(Em61Lx2HandlerTest, EnhancedSoundIsStoppedAfterNineteenReadings)
 {
-    nRecordingState = 0;
-    nAlarmType = 2;
-    nAlarmAudio = 1;
-    dAlarmMinLevel = 50;
-    dAlarmMaxLevel = 100000;
-    for (auto &w : adAlarmWindow)
-        for (double &d : w) d = 0.0;
-    bAlarmSoundPlaying = 0;
+    EnhancedAlarmInMonitoring();
     const int anSeries[5] = {40, 60, 80, 70, 50};
     for (int v : anSeries) {
         const int w[4] = {v, 0, 0, 0};
