@@ -32,13 +32,6 @@ struct Instrument {
 };
 void PrintTo(const Instrument &i, std::ostream *os) { *os << i.name; }
 
-// A reader hands data over again: a new frame tick or data tick (the sentence readers stamp only the latter).
-bool DataArrives(int ms)
-{
-    const DWORD a0 = adwFrameTick[0], d0 = dwInstrumentDataTick;
-    return PlatformWaitFor([a0, d0] { return adwFrameTick[0] != a0 || dwInstrumentDataTick != d0; }, ms);
-}
-
 class ReadingStartTest : public ::testing::TestWithParam<Instrument> {};
 
 TEST_P(ReadingStartTest, FrameInFlightAtGoIsNeitherRecordedNorCounted)
@@ -50,15 +43,7 @@ TEST_P(ReadingStartTest, FrameInFlightAtGoIsNeitherRecordedNorCounted)
     ChildResult r = RunProgramInChild(StartBuildIn(root, inst.type, 0), [&inst, &root]() {
         UseEmulatorPorts(false);
         nSurveyMode = 0;
-        PlatformAnswerDialog(L"MESSAGEOK", 1, true);
-        PlatformPressKey('L');
-        CHILD_CHECK(nActiveScreen == 1);
-        CHILD_CHECK(DataArrives(8000));
-        if (inst.type == INSTRUMENT_EM61MK2 || inst.type == INSTRUMENT_EM61LX2) CHILD_CHECK(WaitNormalOperation(40000));
-        CHILD_CHECK(FileButtonEnabled(15000));
-        PlatformScriptFileChooser(std::wstring(L"C:\\data\\inflight.") + DataFileExtension());
-        PlatformPressKey('F');
-        CHILD_CHECK(nRecordingState == -1);
+        CHILD_CHECK(OpenDataFileInStandBy(L"inflight"));
         std::vector<DWORD> starts;
         for (int run = 0; run < 4; run++) {
             // The screen is busy while frames arrive: the reader reads the next one and hands it over, and the key
