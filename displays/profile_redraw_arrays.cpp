@@ -55,6 +55,7 @@ void RedrawEm384ProfileFromFile(HWND hwnd1, HWND hwnd2)
             int abValid[16], anBar1[4], anBar2[4];
             double adValue[16];
             DecodeEm384RecordWith(rob, k, &v, abValid, adValue);
+            if (!Em384ProfileShowsDipole(v.cDipole)) continue;  // no column on the live profiles either
             ProfileStep *p = AddProfileStep(&gReplay);
             if (!p) break;
             ScaleEm384Channels(adValue, p->anRow, anBar1, anBar2);

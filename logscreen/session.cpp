@@ -18,6 +18,7 @@
 #include "map/map.h"
 #include "processing/conductivity_handlers.h"
 #include "processing/dispatch.h"
+#include "processing/em61lx2_alarm.h"
 #include "processing/em61mk2_decode.h"
 #include "processing/em61mk2_handler.h"
 #include "processing/sentence_handlers.h"
@@ -77,6 +78,7 @@ void ClearCurveContinuation()
 {
     for (int i = 0; i < 16; i++) abCurveHasPrev[i] = 0;
     ForgetDualEmFirstHalf();
+    RestartEm61Lx2AlarmWindows();
 }
 
 void MarkFramesForRedraw()

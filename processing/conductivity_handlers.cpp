@@ -131,11 +131,6 @@ void BlankPastRecordLength(char *pRecord)
     for (int i = n; i < 13; i++) pRecord[i] = ' ';
 }
 
-bool FrameOfThisRun(DWORD dwTick)
-{
-    return dwRecordingStartTick == 0 || TickNotBefore(dwTick, dwRecordingStartTick);
-}
-
 // A recorded reading's station advance, counts, status panel and profile step.
 void AdvanceStationAndShow(const int yCurve[8])
 {
@@ -194,9 +189,15 @@ LRESULT HandleTextReading(bool bEm38)
     int yCurve[8] = {0}, yBarQ[4] = {0}, yBarI[4] = {0};
     ChannelValuesToScreenY(yCurve, yBarQ, yBarI);
 
-    // A frame read before recording started is neither recorded nor counted nor drawn: the screen shows what the
-    // file holds.
+    // A frame read before recording started, or one whose record could not be written, is neither counted nor drawn:
+    // the screen shows what the file holds.
+    bool bRecorded = false;
     if (nRecordingState == 1 && nRecordTrigger == 1 && FrameOfThisRun(r.dwTick)) {
+        BlankPastRecordLength(r.rec);
+        WriteHeldGpsWithReading();  // the manual mode's position goes with the reading
+        bRecorded = WriteEmRawRecordOf(r.rec, r.dwTick) != 0;
+    }
+    if (bRecorded) {
         // A reading without a valid channel (a range index without a row) colours nothing.
         if (r.nSlot >= 0) {
             if (bEm38) {
@@ -208,10 +209,7 @@ LRESULT HandleTextReading(bool bEm38)
                 StoreColourCell(nCell);
             }
         }
-        BlankPastRecordLength(r.rec);
         nReadingInStation++;
-        WriteHeldGpsWithReading();  // the manual mode's position goes with the reading
-        WriteEmRawRecordOf(r.rec, r.dwTick);
         AdvanceStationAndShow(yCurve);
     }
     {
@@ -270,7 +268,7 @@ void StoreStationReading(int n, const TextReading &r, int nCell)
 void AcceptStation()
 {
     if (WriteHeldGpsWithReading()) bEm34StationStarted = 1;
-    WriteEm34RawRecords();
+    if (!WriteEm34RawRecords()) return;  // a station that is not in the file is not counted
     for (int i = 0; i < ReadingsPerStation(); i++)
         if (anStationCell[i] >= 0) StoreColourCell(anStationCell[i]);
     dStation += dStationIncrement;
@@ -590,7 +588,6 @@ LRESULT HandleEm34Reading(HWND, UINT, WPARAM, LPARAM)
                 nCell = 0;
                 if (nColorMapView == 1) nCell = ColorScaleIndex(r.v1, dScale1Min);
                 else if (nColorMapView == 2) nCell = ColorScaleIndex(r.v2, dScale2Min);
-                if (nSurveyMode != 2) StoreColourCell(nCell);  // a station's cells go with the station
             }
             BlankPastRecordLength(r.rec);
             if (bManualSampleSeries == 1) {
@@ -618,8 +615,8 @@ LRESULT HandleEm34Reading(HWND, UINT, WPARAM, LPARAM)
                 const int n = nReadingInStation;
                 if (n >= 2) r.rec[0] = (char)('0' + n);
                 if (nSurveyMode != 2) {
-                    if (FrameOfThisRun(r.dwTick)) {
-                        WriteEmRawRecordOf(r.rec, r.dwTick);
+                    if (FrameOfThisRun(r.dwTick) && WriteEmRawRecordOf(r.rec, r.dwTick)) {
+                        if (nCell >= 0) StoreColourCell(nCell);  // (a manual station's cells go with the station)
                         AdvanceStationAndShow(yCurve);
                     }
                 } else {
@@ -722,7 +719,12 @@ LRESULT HandleEm38Mk2Reading(HWND, UINT, WPARAM, LPARAM)
     StepRecordTrigger(bSwitch, nSurveyMode);
     int yCurve[8] = {0}, yBarQ[4] = {0}, yBarI[4] = {0};
     ChannelValuesToScreenY(yCurve, yBarQ, yBarI);
+    bool bRecorded = false;
     if (nRecordingState == 1 && nRecordTrigger == 1 && FrameOfThisRun(dwTick)) {
+        WriteHeldGpsWithReading();
+        bRecorded = WriteEm38Mk2RawRecord(achFrame) != 0;
+    }
+    if (bRecorded) {
         double dValue = p, dMin = dScale1Min;
         switch (nColorMapView) {
         case 2: dValue = q; dMin = dScale2Min; break;
@@ -732,8 +734,6 @@ LRESULT HandleEm38Mk2Reading(HWND, UINT, WPARAM, LPARAM)
         }
         StoreColourCell(ColorScaleIndex(dValue, dMin));
         nReadingInStation++;
-        WriteHeldGpsWithReading();
-        WriteEm38Mk2RawRecord(achFrame);
         AdvanceStationAndShow(yCurve);
     }
     ShowEm38Mk2Numbers(chDipole, p, q, r, s);

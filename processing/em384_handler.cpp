@@ -260,7 +260,10 @@ void RunCalibrationStep(const Em384Values &v)
         if (!Em384Box(L"MESSAGEYESNO", L"Removing Carrier Effect Calibration",
                       L"Do you want to proceed with Carrier Effect Calibration?\r\n"
                       L"press YES to CONTINUE or NO to SKIP this option.\r\n")) {
-            for (int k = 0; k < 8; k++) adCalibrationB[k] = adCalibrationBPrev[k] = 0.0;
+            // No carrier terms from now on; the set in force before this calibration stays the previous one, so
+            // that the readings taken before it are redrawn with their carrier terms.
+            memcpy(adCalibrationBPrev, adCalibrationBBackup, sizeof adCalibrationBBackup);
+            for (double &d : adCalibrationB) d = 0.0;
             SaveAndWriteCoefficients();
             Em384Box(L"MESSAGEOK", L"Instrument Calibration Completed",
                      L"Instrument Calibration Completed.\r\nPress OK to continue\r\n");
@@ -401,8 +404,6 @@ void UpdateEm384Bars(const int *anBar1, const int *anBar2)
     UpdateQAndIBars(anBar1, anBar2);
 }
 
-char ChosenDipoleLetter() { return nDipoleMode == 0 ? 'V' : (nDipoleMode == 1 ? 'H' : 'B'); }
-
 // Manual sample series: the frame means of nReadingsPerStation readings are summed; the record of the series
 // carries their means with bytes 0 and 1 of its first reading.
 double adSeriesSum[12];
@@ -428,15 +429,18 @@ bool StepEm384Series()
 
 void RecordReading(const Em384Values &packet, int bInversionEmpty)
 {
+    // A reading measured before recording started (a packet in flight at Go) is not recorded; one whose record could
+    // not be written is not counted or drawn.
+    if (!FrameOfThisRun(dwRecordTick)) return;
     Em384Values mean = packet;
     FromArray(adFrameMean, &mean);
     char achRecord[EM384_RECORD_BYTES];
     EncodeEm384Record(mean, szInstrumentRecord[0], szInstrumentRecord[1], bInversionEmpty, achRecord);
-    nReadingInStation++;
-    if (nReadingInStation == 2) achRecord[0] = '2';
-    StoreColourCell(adFrameMean);
+    if (nReadingInStation + 1 == 2) achRecord[0] = '2';
     WriteHeldGpsWithReading();  // the manual mode's position goes with the reading
-    WriteEm384DataRecord(achRecord, dwRecordTick);
+    if (!WriteEm384DataRecord(achRecord, dwRecordTick)) return;
+    nReadingInStation++;
+    StoreColourCell(adFrameMean);
     if (bAudioTicks == 1 && ++nSoundCounter >= nReadingRateHz) {
         MessageBeep(0x10);
         nSoundCounter = 0;
@@ -456,7 +460,7 @@ void RecordReading(const Em384Values &packet, int bInversionEmpty)
         // The count of recorded readings beside the station, as the other handlers keep it.
         if (swprintf(sz, 32, L"%-7d", nTotalReadingCount) > 0) WriteStatusBox(hdcLog, rcStatusCount, hFontNormal, sz);
     }
-    if (packet.cDipole == ChosenDipoleLetter()) {
+    if (Em384ProfileShowsDipole(packet.cDipole)) {
         // The profiles show the values as recorded, so that a redraw from the file draws the same rows.
         Em384Values recorded;
         int abValid[16], anProfile[16], anBar1[4], anBar2[4];
@@ -537,6 +541,13 @@ void RunNormalReading(Em384Values v)
 }
 
 }  // namespace
+
+bool Em384ProfileShowsDipole(char cDipole)
+{
+    if (nDipoleMode == 0) return cDipole == 'V';
+    if (nDipoleMode == 1) return cDipole == 'H';
+    return true;  // both dipoles
+}
 
 void ScaleEm384Readings(int anProfile[16], int anBar1[4], int anBar2[4])
 {

@@ -23,6 +23,9 @@ extern double adDriftMean[8];
 
 // WM_EM384_READING: one step of the running procedure, or a normal reading; returns 0.
 LRESULT OnEm384Reading(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Whether the profiles show a reading of this dipole: those of the chosen dipole (nDipoleMode 0 'V', 1 'H'), every
+// reading with "Both" (2). The live scroll and the redraw from the file both ask it, so that they draw the same.
+bool Em384ProfileShowsDipole(char cDipole);
 
 // Rows of the channel array (dChannelValue): profile[4m] scale 1, profile[4m + 2] scale 2 (odd entries 0), and the
 // bar rows of the Q (scale 1) and I (scale 2) windows.

@@ -64,6 +64,13 @@ void ClearAlarmFlags()
     bAlarmActiveRight = 0;
 }
 
+void RestartEm61Lx2AlarmWindows()
+{
+    for (auto &adCoil : adAlarmWindow)
+        for (double &d : adCoil) d = 0.0;
+    dAlarmPeak = dAlarmPeakRight = 0.0;
+}
+
 void HoldAlarmSound(int *pnHoldCount)
 {
     if (!bAlarmSoundPlaying) return;

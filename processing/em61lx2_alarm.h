@@ -20,6 +20,9 @@ extern int nAlarmHoldCount, nAlarmHoldCountDual;
 
 // Start of a reading: both coils inactive.
 void ClearAlarmFlags();
+// The enhanced windows and their peaks emptied where the live traces start anew (logging started or resumed, a
+// procedure ended, a new session): the first readings after it are judged by their own values only.
+void RestartEm61Lx2AlarmWindows();
 // Hold of a playing enhanced sound: counts the reading and stops the sound once the hold is over.
 void HoldAlarmSound(int *pnHoldCount);
 // The value nAlarmChannel watches among a coil's channel 1, channel 2 and difference.

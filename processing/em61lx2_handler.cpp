@@ -92,6 +92,7 @@ void EndProcedure()
 {
     nEm61ProcedureState = 1;
     ProcedureEnded();
+    RestartEm61Lx2AlarmWindows();
     WindowDc w = TakeDc(hwndNumbers);
     if (w.hdc) {
         ClearSidePanel(w.hdc);
@@ -104,6 +105,7 @@ void EndProcedure()
 void RestartTraces()
 {
     for (int &b : abCurveHasPrev) b = 0;
+    RestartEm61Lx2AlarmWindows();
 }
 
 // The procedure boxes of one reading: the reader is parked before the first box and the port purged and the
@@ -237,6 +239,8 @@ void RunCalibrationPart2(HWND hwnd, int bDual, const Lx2Frame &f)
         EndProcedure();
         return;
     }
+    // The stored previous factors as they were, which Cancel puts back with the factors.
+    double adPrevBefore[2] = {*aCoil[0].pdFactorPrev, *aCoil[1].pdFactorPrev};
     for (int c = 0; c < nCoils; c++) {
         CoilResult &r = aCoil[c];
         if (!*r.pbOk) continue;
@@ -260,7 +264,10 @@ void RunCalibrationPart2(HWND hwnd, int bDual, const Lx2Frame &f)
         RestoreSavedOffsets(0, bDual ? 3 : 1);
         RestoreStartRatios();
         for (int c = 0; c < nCoils; c++)
-            if (*aCoil[c].pbOk) *aCoil[c].pdFactor = *aCoil[c].pdFactorPrev;
+            if (*aCoil[c].pbOk) {
+                *aCoil[c].pdFactor = *aCoil[c].pdFactorPrev;
+                *aCoil[c].pdFactorPrev = adPrevBefore[c];
+            }
     } else {
         // The previous offsets are those in force before this calibration, so that a redraw of the readings taken
         // before it restores the right ones.
@@ -321,14 +328,16 @@ void RunNormalReading(int bDual, char *pRecord, DWORD dwTick)
 
     WindowDc log = TakeDc(hwndLog);
     if (log.hdc) SetBkMode(log.hdc, TRANSPARENT);
-    if (nRecordingState == 1) {
+    // A frame of this run whose record is in the file: counted and drawn (the screen shows what the file holds).
+    bool bRecorded = false;
+    if (nRecordingState == 1 && FrameOfThisRun(dwTick)) {
+        WriteHeldGpsWithReading();  // the manual mode's position goes with the reading
+        bRecorded = WriteReadingRecord(pRecord, dwTick) != 0;
+    }
+    if (bRecorded) {
         // Two coils: the right coil's class x 64 + the left coil's, each half of the swath painted from its own.
         if (nColorMapView >= 1 && nColorMapView <= 3)
             StoreSwathCell(SensorPairCell(adLeft[nColorMapView - 1], adRight[nColorMapView - 1], bDual));
-        if (dwRecordingStartTick == 0 || TickNotBefore(dwTick, dwRecordingStartTick)) {
-            WriteHeldGpsWithReading();  // the manual mode's position goes with the reading
-            WriteReadingRecord(pRecord, dwTick);
-        }
         if (bStationStarted == 1) dStation += dStationIncrement;
         nTotalReadingCount++;
         bStationStarted = 1;
@@ -397,6 +406,7 @@ LRESULT HandleReading(HWND hwnd, int bDual)
         break;
     case 0:
         RunNormalisationStep();
+        if (nEm61ProcedureState == 1) RestartEm61Lx2AlarmWindows();  // a new session's readings start now
         break;
     case 1:
         RunNormalReading(bDual, achRecord, dwTick);

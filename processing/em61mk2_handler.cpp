@@ -154,7 +154,13 @@ void StoreColourCell(const double adShown[4])
 }  // namespace
 
 // The 27-byte reading record: the rewritten frame, the frame's tick and the line feed.
-void WriteReadingRecord(char *pRecord, DWORD dwTick)
+bool FrameOfThisRun(DWORD dwTick)
+{
+    const DWORD dwStart = dwRecordingStartTick;
+    return dwStart == 0 || TickNotBefore(dwTick, dwStart);
+}
+
+int WriteReadingRecord(char *pRecord, DWORD dwTick)
 {
     const int L = DataRecordBytes();
     int nl = nDataRecordNewline;
@@ -165,7 +171,7 @@ void WriteReadingRecord(char *pRecord, DWORD dwTick)
     for (int i = 26; i < nl; i++) pRecord[i] = ' ';
     pRecord[nl] = '\n';
     pRecord[L] = 0;
-    WriteDataRecord(pRecord);
+    return WriteDataRecord(pRecord);
 }
 
 void ShowRecordingStatus(HDC hdc)
@@ -187,6 +193,21 @@ void ShowElapsedTime(HDC hdc)
 }
 
 namespace {
+
+// A recorded reading: its colour cell, the station advance, the counts, the profile step and the status panel.
+void CountRecordedEm61Reading(const double a[4], const int anProfileY[4], HDC hdcLog)
+{
+    StoreColourCell(a);
+    if (bStationStarted == 1) dStation += dStationIncrement;
+    nLineReadingCount++;
+    nTotalReadingCount++;
+    bStationStarted = 1;
+    WindowDc curve = TakeDc(hwndCurve1);
+    if (curve.hdc) ScrollCurveWindow(curve.hdc, anProfileY);
+    GiveDc(curve);
+    if (hdcLog) ShowRecordingStatus(hdcLog);
+    else UpdateElapsedTime(GetTickCount());
+}
 
 void RunNormalStep(char *pRecord, DWORD dwTick)
 {
@@ -210,21 +231,9 @@ void RunNormalStep(char *pRecord, DWORD dwTick)
 
     WindowDc log = TakeDc(hwndLog);
     if (log.hdc) SetBkMode(log.hdc, TRANSPARENT);
-    if (nRecordingState == 1 && nRecordTrigger == 1) {
-        StoreColourCell(a);
-        if (dwRecordingStartTick == 0 || TickNotBefore(dwTick, dwRecordingStartTick)) {
-            WriteHeldGpsWithReading();  // the manual mode's position goes with the reading
-            WriteReadingRecord(pRecord, dwTick);
-        }
-        if (bStationStarted == 1) dStation += dStationIncrement;
-        nLineReadingCount++;
-        nTotalReadingCount++;
-        bStationStarted = 1;
-        WindowDc curve = TakeDc(hwndCurve1);
-        if (curve.hdc) ScrollCurveWindow(curve.hdc, anProfileY);
-        GiveDc(curve);
-        if (log.hdc) ShowRecordingStatus(log.hdc);
-        else UpdateElapsedTime(GetTickCount());
+    if (nRecordingState == 1 && nRecordTrigger == 1 && FrameOfThisRun(dwTick)) {
+        WriteHeldGpsWithReading();  // the manual mode's position goes with the reading
+        if (WriteReadingRecord(pRecord, dwTick)) CountRecordedEm61Reading(a, anProfileY, log.hdc);
     }
 
     if (log.hdc) {

@@ -56,7 +56,13 @@ void RunNormalisationStep();
 // A colour cell at the next place of the current swath row while swath sampling is on; a full row takes no more.
 void StoreSwathCell(int nCell);
 // Writes the reading record: the rewritten frame (bytes 0..15), the frame's tick "%10lu" and the line feed.
-void WriteReadingRecord(char *pRecord, DWORD dwTick);
+// Returns 1 when the record is in the file, 0 when it is not (no file open, or the write failed).
+int WriteReadingRecord(char *pRecord, DWORD dwTick);
+// The rule of every reading handler: a frame belongs to this recording run when its tick is not earlier than the
+// start of recording. A frame read before (one handed over while Go ran) is neither recorded nor counted nor
+// drawn, and a reading whose record could not be written is not counted or drawn either: the station, the count
+// and the profiles show what the file holds.
+bool FrameOfThisRun(DWORD dwTick);
 // Station, reading count and elapsed time into the status panel.
 void ShowRecordingStatus(HDC hdc);
 // The elapsed recording time brought up to now and drawn into its box of the status panel.

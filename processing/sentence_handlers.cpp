@@ -97,15 +97,20 @@ void CountRecordedReading()
     ReleaseDC(hwndLog, hdc);
 }
 
-void RecordSentence(int nPrefix, int nFrom, int nCell)
+// True when the sentence is in the file. A sentence read before recording started (one in flight at Go) is not
+// recorded; neither it nor one whose record could not be written is counted or drawn.
+bool RecordSentence(int nPrefix, int nFrom, int nCell)
 {
+    const DWORD dwTick = dwInstrumentDataTick.load();
+    if (!FrameOfThisRun(dwTick)) return false;
     char szSentence[128];
     CopySentence(szSentence);
-    StoreCell(nCell);
     WriteHeldGpsWithReading();  // the manual mode's position goes with the reading
-    WriteSentenceRecord(szSentence, nPrefix, nFrom, dwInstrumentDataTick.load());
+    if (!WriteSentenceRecord(szSentence, nPrefix, nFrom, dwTick)) return false;
+    StoreCell(nCell);
     CountResultSound();
     CountRecordedReading();
+    return true;
 }
 
 HBRUSH PanelBrush() { return nRecordingState == 1 ? hbrGreen : hbrWhite; }
@@ -233,8 +238,7 @@ LRESULT OnDualEmReading(HWND, UINT, WPARAM, LPARAM)
     DualEmSentenceValues(szInstrumentRecord, ad);
     if (bSimulatedReadings == 1) SimulateReadings(&ad[0], &ad[1]);
     ScaleDualEmReadings(cKind, ad[0], ad[1], ad[2], ad[3], anProfile, anBarQ, anBarI);
-    if (nRecordingState == 1) {
-        RecordSentence(0, 0, SensorPairCell(ad[0], ad[1], nSensorsMinus1 == 1));
+    if (nRecordingState == 1 && RecordSentence(0, 0, SensorPairCell(ad[0], ad[1], nSensorsMinus1 == 1))) {
         // A '2' whose '1' came before logging started (or resumed) is in the file without it: like the redraw
         // from the file, the profiles take no step for it, whenever the key fell between the two sentences.
         if (cKind == '1') gbDualEmFirstHalfRecorded = 1;
@@ -259,8 +263,7 @@ LRESULT OnGradReading(HWND, UINT, WPARAM, LPARAM)
     int nProfile1 = 0, nBar1 = 0, nProfile2 = 0, nBar2 = 0;
     ReadingsToPixelsGrad(ad[0], ad[1], &nProfile1, &nBar1, &nProfile2, &nBar2);
     const int bTwo = nSensorsMinus1 == 1;
-    if (nRecordingState == 1) {
-        RecordSentence(2, 5, SensorPairCell(ad[0], ad[1], bTwo));
+    if (nRecordingState == 1 && RecordSentence(2, 5, SensorPairCell(ad[0], ad[1], bTwo))) {
         ScrollGradWindows(hwndCurve2, hwndCurve3, nProfile1, nProfile2);
     }
     if (hwndNumbers) {

@@ -24,7 +24,10 @@
 #include "map/map_state.h"
 #include "map/pens.h"
 #include "platform/platform.h"
+#include "core/logging_command.h"
+#include "processing/conductivity_handlers.h"
 #include "processing/em384_decode.h"
+#include "processing/em384_handler.h"
 #include "processing/sentence_handlers.h"
 #include "support/stand_in_windows.h"
 #include "support/test_root.h"
@@ -108,6 +111,11 @@ protected:
         for (double &d : adCalibrationB) d = 0.0;
         NameFreshDataFile(L"arrays", L"DAT");
         ASSERT_EQ(OpenDataFileHandle(), 1);
+        ClearCurves();
+    }
+    // Both profile windows white.
+    void ClearCurves()
+    {
         for (HWND h : {hwndCurve2, hwndCurve3}) {
             HDC hdc = GetDC(h);
             RECT rc = {0, 0, kWidth, kHeight};
@@ -183,6 +191,45 @@ TEST_F(ArrayRedrawTest, Em384ReplayLeavesTheCoefficientsInForce)
     nColorMapView = 0;
 }
 
+// The EM38-4 packets carry no dipole (they decode as 'V'): with every chosen dipole the live profiles and the
+// redraw from the file draw the same readings.
+TEST_F(ArrayRedrawTest, Em384LiveProfilesAreTheRedrawForEveryChosenDipole)
+{
+    for (int nDipole : {0, 1, 2}) {
+        SCOPED_TRACE(nDipole);
+        Prepare(INSTRUMENT_EM384, 47);
+        nDipoleMode = nDipole;
+        nColorMapView = 0;
+        bAudioTicks = 0;
+        nFrameDecimation = 1;
+        nFrameCount = 0;
+        nCalProcedureState = 0;
+        nEm34Configuration = 1;
+        nSurveyMode = 0;
+        bManualSampleSeries = 0;
+        dwRecordingStartTick = 0;
+        nRecordingState = 1;
+        for (int &b : abCurveHasPrev) b = 0;
+        Write(Line("X$STARTED", 47));
+        for (int i = 0; i < 30; i++) {
+            const std::string r = Em384Reading(20 + (i * 7) % 60);
+            memset(szInstrumentRecord, 0, sizeof szInstrumentRecord);
+            memcpy(szInstrumentRecord, r.data(), 35);
+            adwFrameTick[0] = (DWORD)(1000 + i);
+            OnEm384Reading(nullptr, 0, 0, 0);
+        }
+        nRecordingState = -1;
+        const std::vector<COLORREF> live1 = Pixels(hwndCurve2), live2 = Pixels(hwndCurve3);
+        ClearCurves();
+        RedrawEm384ProfileFromFile(hwndCurve2, hwndCurve3);
+        EXPECT_TRUE(Pixels(hwndCurve2) == live1);
+        EXPECT_TRUE(Pixels(hwndCurve3) == live2);
+        // Vertical and "Both" show the readings; "Horizontal" shows none of these 'V' readings.
+        EXPECT_EQ(PixelsOf(hwndCurve2, aclrChannel[0]) > 0, nDipole != 1);
+    }
+    nDipoleMode = 0;
+}
+
 // A CS-21 record whose sentence number is neither 1 nor 2 adds no point.
 TEST_F(ArrayRedrawTest, DualEmOtherSentenceNumbersAddNoPoint)
 {
@@ -249,12 +296,7 @@ TEST_F(ArrayRedrawTest, DualEmLiveProfilesAreTheRedrawWhereverLoggingStartsInAPa
         nRecordingState = -1;
         const std::vector<COLORREF> live1 = Pixels(hwndCurve2), live2 = Pixels(hwndCurve3);
         EXPECT_GT(PixelsOf(hwndCurve2, aclrChannel[0]), 0);
-        for (HWND h : {hwndCurve2, hwndCurve3}) {
-            HDC hdc = GetDC(h);
-            RECT rc = {0, 0, kWidth, kHeight};
-            FillRect(hdc, &rc, (HBRUSH)GetStockObject(WHITE_BRUSH));
-            ReleaseDC(h, hdc);
-        }
+        ClearCurves();
         RedrawDualEmProfileFromFile(hwndCurve2, hwndCurve3);
         EXPECT_TRUE(Pixels(hwndCurve2) == live1);
         EXPECT_TRUE(Pixels(hwndCurve3) == live2);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/core.h"
@@ -20,7 +21,9 @@
 #include "processing/em61mk2_handler.h"
 #include "acquisition/acquisition.h"
 #include "datafile/datafile.h"
+#include "datafile/datafile_state.h"
 #include "support/stand_in_windows.h"
+#include "support/test_root.h"
 
 namespace {
 
@@ -36,6 +39,9 @@ class WindowsEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
+        const std::string root = MakeTestRoot("display-windows");
+        ASSERT_FALSE(root.empty());
+        std::filesystem::create_directories(root + "/C/data");
         static char arg0[] = "display-windows-test";
         static char *argv[] = {arg0, nullptr};
         hInst = PlatformInit(1, argv);
@@ -188,8 +194,11 @@ TEST_F(DisplayWindowsTest, ColourLegendPaintsWhenCreated)
 
 TEST_F(DisplayWindowsTest, ReadingsScrollTheProfileFillTheBarsAndShowTheValues)
 {
-    // Standard type, "OK" answer, ring full of 3000: channel k of mode T = word x 4.8333 x 2.
-    CloseDataFile();
+    // Standard type, "OK" answer, ring full of 3000: channel k of mode T = word x 4.8333 x 2. Recorded readings scroll
+    // the profile: a data file takes them.
+    NameFreshDataFile(L"scroll", L"T61");
+    ASSERT_EQ(OpenDataFileHandle(), 1);
+    dwRecordingStartTick = 0;
     nEm61Type = 0;
     nEm61TypeSaved = 0;
     nInstrumentCmdReply = 1;
@@ -230,6 +239,7 @@ TEST_F(DisplayWindowsTest, ReadingsScrollTheProfileFillTheBarsAndShowTheValues)
     EXPECT_GT(PixelsOf(hwndNumbers, 150, 120, RGB(0, 0, 0)), 20);
     PlatformSaveWindowPng(gParent, std::string(TEST_OUTPUT_DIR "/em61mk2_live_displays.png"));
     nRecordingState = 0;
+    CloseDataFile();
 }
 
 // One reading through the handler: mode letter, gain 0, channel words 100, 80, 60, 40, current 3000, battery 81.

@@ -3,6 +3,7 @@
 // private root.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -363,12 +364,18 @@ TEST_F(Em384ProcedureTest, CalibrationAnsweredNoWritesTheBlockAndSavesWithoutCar
     for (int k = 0; k < 4; k++) EXPECT_NEAR(adCalibration[8 + k], (40.0 + 10 * k) - 2 * (15.0 + k), 0.1) << k;
     // The previous set is the one in force before.
     for (int i = 0; i < 12; i++) EXPECT_EQ(adCalibrationPrev[i], 0.5 + i);
+    // The carrier set in force before stays the previous one: the older readings are redrawn with it.
+    for (int i = 0; i < 8; i++) EXPECT_EQ(adCalibrationBPrev[i], 0.01 * (i + 1));
     const std::vector<std::string> lines = CoefficientLines();
     ASSERT_EQ(lines.size(), 28u);
+    std::vector<std::string> previous;
     for (int n = 12; n < 20; n++) {
         EXPECT_EQ(lines[n].substr(2, 10), "     0.000") << lines[n];
-        EXPECT_EQ(lines[n].substr(13, 10), "     0.000") << lines[n];
+        previous.push_back(lines[n].substr(13, 10));
     }
+    std::sort(previous.begin(), previous.end());
+    EXPECT_EQ(previous, (std::vector<std::string>{"     0.010", "     0.020", "     0.030", "     0.040", "     0.050",
+                                                  "     0.060", "     0.070", "     0.080"}));
     // Saved: the settings file holds the new zeros.
     const double dSaved = adCalibration[8];
     adCalibration[8] = 12345;

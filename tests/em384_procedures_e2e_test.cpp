@@ -1,6 +1,7 @@
 // EM38-4 drift control, calibration (with and without the carrier step, cancelled, failed) and its removal from the popup menu of the real program, every box answered by script, with the device emulator's packets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -168,10 +169,19 @@ TEST_F(Em384Procedures, DriftAcceptedAndCancelledCalibrationWithoutCarrierAndIts
         CHILD_CHECK(NextPacketHandled() && NextPacketHandled());
 
         // Calibration answered No at the carrier question, with carrier coefficients in force before.
-        for (int i = 0; i < 8; i++) adCalibrationB[i] = 0.5 + 0.25 * i;
+        for (int i = 0; i < 8; i++) adCalibrationB[i] = 8.0 + 0.25 * i;
         for (int i = 0; i < 12; i++) adCalibration[i] = -1.0 - i;
-        double adOld[12];
+        double adOld[12], adOldCarrier[8];
         memcpy(adOld, adCalibration, sizeof adOld);
+        memcpy(adOldCarrier, adCalibrationB, sizeof adOldCarrier);
+        // Readings recorded with these coefficients, and their profile redrawn from the file.
+        PlatformPressKey('G');
+        CHILD_CHECK(nRecordingState == 1);
+        CHILD_CHECK(PlatformWaitFor([] { return nTotalReadingCount >= 20; }, 15000));
+        PlatformPressKey(kKeySpace);
+        CHILD_CHECK(nRecordingState == -1);
+        RedrawProfileForInstrument();
+        const std::vector<COLORREF> profileBefore = WindowPixels(hwndCurve2);
         PlatformClearShownDialogs();
         PlatformAnswerDialog(L"CALIBRATION", 1);
         PlatformAnswerDialog(L"Horizontal Calibration", 1);
@@ -195,9 +205,19 @@ TEST_F(Em384Procedures, DriftAcceptedAndCancelledCalibrationWithoutCarrierAndIts
         facts.Set("calibOnShown", PlatformWaitFor([] { return LogScreenShows(L"Calib: ON"); }, 3000));
         for (int k = 0; k < 4; k++) facts.Set("zeroI" + std::to_string(k + 1), X1000(adCalibration[k]));
         int bCarrierZero = 1;
-        for (int i = 0; i < 8; i++) bCarrierZero = bCarrierZero && adCalibrationB[i] == 0.0 && adCalibrationBPrev[i] == 0.0;
+        for (int i = 0; i < 8; i++) bCarrierZero = bCarrierZero && adCalibrationB[i] == 0.0;
         facts.Set("carrierZero", bCarrierZero);
+        // The carrier set in force before stays the previous one: the older readings keep their carrier terms.
+        facts.Set("carrierPrevIsOld", memcmp(adCalibrationBPrev, adOldCarrier, sizeof adOldCarrier) == 0);
         facts.Set("prevIsOld", memcmp(adCalibrationPrev, adOld, sizeof adOld) == 0);
+        // The end of the calibration redrew the profile: the readings taken before it are drawn where they were.
+        long nMoved = 0;
+        const std::vector<COLORREF> profileAfter = WindowPixels(hwndCurve2);
+        for (size_t i = 0; i < profileBefore.size() && i < profileAfter.size(); i++)
+            nMoved += profileBefore[i] != profileAfter[i];
+        facts.Set("profileInk", (long long)std::count_if(profileBefore.begin(), profileBefore.end(),
+                                                         [](COLORREF c) { return c != RGB(255, 255, 255); }));
+        facts.Set("profileMoved", nMoved);
         facts.Set("settingsSaved", SettingsFileHoldsTheCoefficients());
         // A packet at the calibration position decodes to in-phase 0 on every pair.
         CHILD_CHECK(NextPacketHandled());
@@ -238,6 +258,9 @@ TEST_F(Em384Procedures, DriftAcceptedAndCancelledCalibrationWithoutCarrierAndIts
     for (int k = 0; k < 4; k++) EXPECT_NEAR(facts.Get("zeroI" + std::to_string(k + 1)), adZero[k] * 1000, 2) << k;
     for (int k = 0; k < 4; k++) EXPECT_NEAR(facts.Get("inphaseAfter" + std::to_string(k)), 0, 2) << k;
     EXPECT_EQ(facts.Get("carrierZero"), 1);
+    EXPECT_EQ(facts.Get("carrierPrevIsOld"), 1);
+    EXPECT_GT(facts.Get("profileInk"), 0);
+    EXPECT_EQ(facts.Get("profileMoved"), 0);
     EXPECT_EQ(facts.Get("prevIsOld"), 1);
     EXPECT_EQ(facts.Get("settingsSaved"), 1);
     EXPECT_EQ(facts.Get("calibOnShown"), 1);
@@ -261,8 +284,13 @@ TEST_F(Em384Procedures, DriftAcceptedAndCancelledCalibrationWithoutCarrierAndIts
         EXPECT_EQ(o[nCal + n].bytes[1], kLetters[n]);
         EXPECT_EQ(o[nDel + n].bytes[1], kLetters[n]);
     }
-    // In the calibration's block the carrier lines OD..OK hold 0 in force and 0 before (No clears both sets).
-    for (size_t n = 12; n < 20; n++) EXPECT_EQ(o[nCal + n].bytes.substr(2, 21), "     0.000      0.000") << o[nCal + n].bytes;
+    // In the calibration's block the carrier lines OD..OK hold 0 in force and, before it, the carrier terms that were
+    // in force (8 + 0.25 x element; OD..OK are the elements 0, 2, 1, 3, 4, 6, 5, 7).
+    const int anCarrierElement[8] = {0, 2, 1, 3, 4, 6, 5, 7};
+    for (size_t n = 12; n < 20; n++) {
+        EXPECT_EQ(o[nCal + n].bytes.substr(2, 10), "     0.000") << o[nCal + n].bytes;
+        EXPECT_NEAR(SecondValue(o[nCal + n]), 8.0 + 0.25 * anCarrierElement[n - 12], 0.0005) << o[nCal + n].bytes;
+    }
     // O5: the in-phase zero of pair 1, over the old coefficient.
     EXPECT_NEAR(FirstValue(o[nCal + 4]), 5.0, 0.002);
     EXPECT_NEAR(SecondValue(o[nCal + 4]), -1.0, 0.0005);

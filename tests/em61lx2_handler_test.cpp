@@ -154,6 +154,18 @@ protected:
         Readings(bDual, nFilterReadings, anGround);
     }
     std::vector<ShownDialog> Shown() { return PlatformShownDialogs(); }
+    // Monitoring with the enhanced alarm between 50 and 100000 mV, voice, its windows empty and no sound held.
+    void EnhancedAlarmInMonitoring()
+    {
+        nRecordingState = 0;
+        nAlarmType = 2;
+        nAlarmAudio = 1;
+        dAlarmMinLevel = 50;
+        dAlarmMaxLevel = 100000;
+        for (auto &w : adAlarmWindow)
+            for (double &d : w) d = 0.0;
+        bAlarmSoundPlaying = 0;
+    }
     // An empty data file and no boxes shown or scripted, in stand-by: the next case of a table starts afresh.
     void FreshFileInStandBy()
     {
@@ -185,16 +197,18 @@ TEST_F(Em61Lx2HandlerTest, ReadingRecordCarriesTheMeanCurrentAndTheTick)
 TEST_F(Em61Lx2HandlerTest, StationCountAndTheRecordingStartTick)
 {
     const int w[4] = {1, 2, 3, 4};
-    Reading(1, 'E', w, 999);  // older than the recording start: counted, not written
+    Reading(1, 'E', w, 999);  // older than the recording start: neither written nor counted
     EXPECT_EQ(FileBytes().size(), 0u);
-    EXPECT_DOUBLE_EQ(dStation, 10.0);  // the first reading keeps the start station
+    EXPECT_EQ(nTotalReadingCount, 0);
     Reading(1, 'E', w, 1000);
     EXPECT_EQ(FileBytes().size(), 27u);
+    EXPECT_DOUBLE_EQ(dStation, 10.0);  // the first recorded reading keeps the start station
+    Reading(1, 'E', w, 1001);
     EXPECT_DOUBLE_EQ(dStation, 10.5);  // the second advances it
     EXPECT_EQ(nTotalReadingCount, 2);
     nRecordingState = 0;
     Reading(1, 'E', w, 2000);
-    EXPECT_EQ(FileBytes().size(), 27u);
+    EXPECT_EQ(FileBytes().size(), 54u);
     EXPECT_EQ(nTotalReadingCount, 2);
 }
 
@@ -575,16 +589,62 @@ TEST_F(Em61Lx2HandlerTest, AlarmTable)
     hwndLog = nullptr;
 }
 
+// The enhanced window starts anew where the live traces do: after a nulling and when a new session's normalisation
+// ends. The readings 70 and 50 after it would complete a peak with the 40, 60, 80 before it; alone they do not.
+TEST_F(Em61Lx2HandlerTest, EnhancedWindowStartsAnewAfterANullingAndANewSession)
+{
+    for (const char *szBreak : {"nulling", "new session"}) {
+        SCOPED_TRACE(szBreak);
+        EnhancedAlarmInMonitoring();
+        nAlarmHoldCount = 0;
+        auto Series = [this](std::initializer_list<int> values) {
+            for (int v : values) {
+                const int w[4] = {v, 0, 0, 0};
+                Reading(0, 'E', w);
+            }
+        };
+        Series({40, 60, 80});
+        const int zero[4] = {0, 0, 0, 0};
+        if (std::string(szBreak) == "nulling") {
+            nNullingReadings = 3;
+            nProcedureCount = 0;
+            nEm61ProcedureState = -1;
+            Readings(0, 4, zero);
+        } else {
+            bReferenceReady = 0;
+            nReferenceRingPos = 0;
+            nEm61ProcedureState = 0;
+            for (int i = 0; i < 1000 && nEm61ProcedureState == 0; i++) Reading(0, 'E', zero);
+        }
+        ASSERT_EQ(nEm61ProcedureState, 1);
+        Series({70, 50});
+        EXPECT_EQ(bAlarmSoundPlaying, 0);
+        // The whole peak after the break rings.
+        Series({40, 60, 80, 70, 50});
+        EXPECT_EQ(bAlarmSoundPlaying, 1);
+        nNullingReadings = 100;
+    }
+}
+
+// Cancel in the last box puts back each factor and the previous factor stored with it (an older calibration's).
+TEST_F(Em61Lx2HandlerTest, CancelAtTheLastBoxKeepsTheStoredPreviousFactor)
+{
+    PlatformAnswerDialog(L"Calibration Part 2", 1);
+    PlatformAnswerDialog(L"Filter Calibration Complete", 2);
+    dFilterFactorLeft = 300.0;
+    dFilterFactorLeftPrev = 250.0;
+    dFilterRatioLeft = ConvertFilterFactor(300.0, 1);
+    const int air[4] = {0, 0, 0, 0};
+    const int ground[4] = {270, 100, 0, 0};
+    Calibrate(0, air, ground);
+    EXPECT_EQ(nEm61ProcedureState, 1);
+    EXPECT_DOUBLE_EQ(dFilterFactorLeft, 300.0);
+    EXPECT_DOUBLE_EQ(dFilterFactorLeftPrev, 250.0);
+}
+
 TEST_F(Em61Lx2HandlerTest, EnhancedSoundIsStoppedAfterNineteenReadings)
 {
-    nRecordingState = 0;
-    nAlarmType = 2;
-    nAlarmAudio = 1;
-    dAlarmMinLevel = 50;
-    dAlarmMaxLevel = 100000;
-    for (auto &w : adAlarmWindow)
-        for (double &d : w) d = 0.0;
-    bAlarmSoundPlaying = 0;
+    EnhancedAlarmInMonitoring();
     const int anSeries[5] = {40, 60, 80, 70, 50};
     for (int v : anSeries) {
         const int w[4] = {v, 0, 0, 0};

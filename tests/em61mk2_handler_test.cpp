@@ -166,14 +166,15 @@ struct TickCase {
 
 class TickRuleTest : public Em61Mk2HandlerTest, public ::testing::WithParamInterface<TickCase> {};
 
-TEST_P(TickRuleTest, FrameOlderThanStartWritesNoRecordButCounts)
+// A frame older than the start is not of this run: neither written nor counted.
+TEST_P(TickRuleTest, FrameOlderThanStartIsNeitherWrittenNorCounted)
 {
     const TickCase &c = GetParam();
     dwRecordingStartTick = c.dwStart;
     Reading('T', kWords, c.dwFrame);
     EXPECT_EQ(FileBytes().size(), c.bWritten ? 27u : 0u);
-    EXPECT_EQ(nTotalReadingCount, 1);
-    EXPECT_EQ(nLineReadingCount, 1);
+    EXPECT_EQ(nTotalReadingCount, c.bWritten ? 1 : 0);
+    EXPECT_EQ(nLineReadingCount, c.bWritten ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

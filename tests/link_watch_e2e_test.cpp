@@ -56,27 +56,8 @@ const Instrument kWatchedInstruments[] = {
     {"cs21", INSTRUMENT_CS21, "cs21:static"},
 };
 
-// A reader hands data to the watch again: a new frame tick or data tick.
-bool DataArrives(int ms)
-{
-    const DWORD a0 = adwFrameTick[0], d0 = dwInstrumentDataTick;
-    return PlatformWaitFor([a0, d0] { return adwFrameTick[0] != a0 || dwInstrumentDataTick != d0; }, ms);
-}
-
 // "&Logging", then a data file ("&File" answered by the chooser): stand-by.
-void OpenDataFile(const std::wstring &name)
-{
-    PlatformAnswerDialog(L"MESSAGEOK", 1, true);
-    PlatformPressKey('L');
-    CHILD_CHECK(nActiveScreen == 1);
-    CHILD_CHECK(DataArrives(8000));
-    if (nInstrumentType == INSTRUMENT_EM61MK2 || nInstrumentType == INSTRUMENT_EM61LX2)
-        CHILD_CHECK(WaitNormalOperation(40000));
-    CHILD_CHECK(FileButtonEnabled(15000));
-    PlatformScriptFileChooser(L"C:\\data\\" + name + L"." + DataFileExtension());
-    PlatformPressKey('F');
-    CHILD_CHECK(nRecordingState == -1);
-}
+void OpenDataFile(const std::wstring &name) { CHILD_CHECK(OpenDataFileInStandBy(name)); }
 
 // A data file, then "&Go": recording.
 void StartRecording(const std::wstring &name)

@@ -6,6 +6,7 @@
 #include "core/rates.h"
 #include "map/map.h"
 #include "map/map_view.h"
+#include "processing/em61lx2_alarm.h"
 #include "processing/em61mk2_decode.h"
 
 namespace {
@@ -54,6 +55,24 @@ protected:
         return n;
     }
 };
+
+// Logging resumed after a pause starts the live traces anew, and with them the EM61-LX2 enhanced alarm's window: the
+// first readings after it are not judged with the values from before the pause.
+TEST_F(LogSessionTest, ResumedLoggingEmptiesTheAlarmWindow)
+{
+    PlatformScriptFileChooser(L"C:\\data\\alarm.T61");
+    EXPECT_EQ(CreateDataFileStep(), -1);
+    ASSERT_EQ(StartLogging(), 1);
+    ASSERT_EQ(PauseLogging(), -1);
+    for (auto &coil : adAlarmWindow)
+        for (double &d : coil) d = 800.0;
+    dAlarmPeak = dAlarmPeakRight = 800.0;
+    ASSERT_EQ(StartLogging(), 1);
+    for (const auto &coil : adAlarmWindow)
+        for (double d : coil) EXPECT_EQ(d, 0.0);
+    EXPECT_EQ(dAlarmPeak, 0.0);
+    EXPECT_EQ(dAlarmPeakRight, 0.0);
+}
 
 TEST_F(LogSessionTest, WholeSessionWritesItsEventAndLineRecords)
 {

@@ -2,6 +2,7 @@
 // controls, scripted answers, popup menus, file choosers and the sound log.
 #include "platform/platform.h"
 #include "platform/qt/window_internal.h"
+#include "platform/sound_back_end.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -402,6 +404,42 @@ TEST_F(DialogTest, NoStopSoundIsSkippedWhileAnotherPlaysAndAPlainOneIsNot)
         }
     }
     PlatformHoldSoundPlaying(false);
+}
+
+// Reading ticks over a long logging stretch, with a back end whose effects go on reporting "playing" after their
+// clips ended: a tick is dropped only while the tick before it really plays (its clip's length), so they keep
+// sounding. A back end that reports the clip over lets the next tick play at once.
+TEST_F(DialogTest, TicksKeepSoundingWhenTheBackEndKeepsReportingPlaying)
+{
+    std::vector<std::wstring> started;
+    bool bReportsPlaying = true;
+    PlatformUseSoundBackEnd([&started](const std::wstring &name) { started.push_back(name); },
+                            [&bReportsPlaying] { return bReportsPlaying; });
+    const DWORD kTick = SND_ASYNC | SND_RESOURCE | SND_NOSTOP | SND_NODEFAULT;
+    const size_t nPlayedBefore = PlatformPlayedSounds().size();
+    std::vector<std::chrono::steady_clock::time_point> at;
+    // A tick every 20 ms until twelve have sounded (a SOUND_RESULT clip lasts 0.33 s).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (started.size() < 12 && std::chrono::steady_clock::now() < deadline) {
+        const size_t n = started.size();
+        PlaySound(L"SOUND_RESULT", nullptr, kTick);
+        if (started.size() > n) at.push_back(std::chrono::steady_clock::now());
+        PlatformPump(20);
+    }
+    EXPECT_EQ(started.size(), 12u);
+    EXPECT_EQ(PlatformPlayedSounds().size() - nPlayedBefore, started.size());
+    // None was cut short by the next.
+    for (size_t i = 1; i < at.size(); i++)
+        EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(at[i] - at[i - 1]).count(), 320) << i;
+
+    // The back end reports the clip over: the next tick plays at once.
+    ASSERT_EQ(PlaySound(L"SOUND_RESULT", nullptr, SND_ASYNC | SND_RESOURCE), TRUE);
+    const size_t n = started.size();
+    EXPECT_EQ(PlaySound(L"SOUND_RESULT", nullptr, kTick), FALSE);
+    bReportsPlaying = false;
+    EXPECT_EQ(PlaySound(L"SOUND_RESULT", nullptr, kTick), TRUE);
+    EXPECT_EQ(started.size(), n + 1);
+    PlatformUseSoundBackEnd(nullptr, nullptr);
 }
 
 TEST_F(DialogTest, EnterOnAFocusedPushButtonPressesThatButton)

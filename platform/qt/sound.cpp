@@ -1,5 +1,6 @@
 // Sound: the program's nine clips and the beep, synthesised as WAVE files when first played and played asynchronously.
 #include "platform/qt/window_internal.h"
+#include "platform/sound_back_end.h"
 
 #include <QApplication>
 #include <QAudioDevice>
@@ -11,7 +12,9 @@
 #include <QUrl>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -85,6 +88,22 @@ std::map<std::wstring, QString> clipFiles;
 std::unique_ptr<QTemporaryDir> clipFolder;  // removed with its files when the program ends
 std::map<std::wstring, QSoundEffect *> effects;
 int audioState = -1;  // -1 unknown, 0 no device, 1 device present
+// A stand-in back end (tests): handed each clip started and asked whether one plays, in place of the effects.
+std::function<void(const std::wstring &)> standInPlay;
+std::function<bool()> standInPlaying;
+// When the clip started last ends (user-interface thread only). A sound effect may go on reporting "playing" long
+// after its clip ended, so its word is taken only while the clip's own length has not yet run out.
+std::chrono::steady_clock::time_point clipEnds;
+
+// The length of a clip as synthesised: its tones and the silences after them.
+std::chrono::microseconds ClipLength(const std::wstring &name)
+{
+    double seconds = 0;
+    auto recipe = ClipRecipes().find(name);
+    if (recipe != ClipRecipes().end())
+        for (const Tone &t : recipe->second) seconds += (double)(int)(t.seconds * kRate) / kRate + t.gap;
+    return std::chrono::microseconds((long long)(seconds * 1e6));
+}
 
 bool AudioAvailable()
 {
@@ -94,15 +113,24 @@ bool AudioAvailable()
 
 void StopAll()
 {
+    clipEnds = {};
     for (auto &e : effects) e.second->stop();
 }
 
-bool AnyPlaying()
+bool BackEndReportsPlaying()
 {
-    if (holdPlaying) return true;
+    if (standInPlaying) return standInPlaying();
     for (auto &e : effects)
         if (e.second->isPlaying()) return true;
     return false;
+}
+
+// A clip plays until its length has run out since it started, or until the back end reports it ended sooner.
+bool AnyPlaying()
+{
+    if (holdPlaying) return true;
+    if (std::chrono::steady_clock::now() >= clipEnds) return false;
+    return BackEndReportsPlaying();
 }
 
 // The WAVE file of a clip, written on its first use (no files at all without an audio device).
@@ -130,6 +158,12 @@ BOOL Play(const std::wstring &name, DWORD flags)
         std::lock_guard<std::mutex> g(soundLock);
         playedLog.push_back(name);
     }
+    if (standInPlay) {
+        StopAll();
+        standInPlay(name);
+        clipEnds = std::chrono::steady_clock::now() + ClipLength(name);
+        return TRUE;
+    }
     if (!AudioAvailable()) return TRUE;
     const QString file = ClipFile(name);
     if (file.isEmpty()) return FALSE;
@@ -140,6 +174,7 @@ BOOL Play(const std::wstring &name, DWORD flags)
         e->setSource(QUrl::fromLocalFile(file));
     }
     e->play();
+    clipEnds = std::chrono::steady_clock::now() + ClipLength(name);
     return TRUE;
 }
 
@@ -191,3 +226,14 @@ std::vector<std::wstring> PlatformPlayedSounds()
 }
 
 void PlatformHoldSoundPlaying(bool hold) { holdPlaying = hold; }
+
+void PlatformUseSoundBackEnd(std::function<void(const std::wstring &)> play, std::function<bool()> reportsPlaying)
+{
+    auto use = [play, reportsPlaying] {
+        StopAll();
+        standInPlay = play;
+        standInPlaying = reportsPlaying;
+    };
+    if (QCoreApplication::instance() && !IsUserInterfaceThread()) RunOnUiThread(use);
+    else use();
+}

@@ -14,6 +14,7 @@
 #include "acquisition/acquisition.h"
 #include "core/core.h"
 #include "core/settings.h"
+#include "datafile/datafile.h"
 #include "datafile/datafile_state.h"
 #include "logscreen/logscreen.h"
 #include "map/map.h"
@@ -167,6 +168,25 @@ bool FramesArrive(int ms)
 {
     adwFrameTick[0] = 0;
     return PlatformWaitFor([] { return adwFrameTick[0] != 0; }, ms);
+}
+
+bool DataArrives(int ms)
+{
+    const DWORD a0 = adwFrameTick[0], d0 = dwInstrumentDataTick;
+    return PlatformWaitFor([a0, d0] { return adwFrameTick[0] != a0 || dwInstrumentDataTick != d0; }, ms);
+}
+
+bool OpenDataFileInStandBy(const std::wstring &name)
+{
+    PlatformAnswerDialog(L"MESSAGEOK", 1, true);
+    PlatformPressKey('L');
+    if (nActiveScreen != 1 || !DataArrives(8000)) return false;
+    if ((nInstrumentType == INSTRUMENT_EM61MK2 || nInstrumentType == INSTRUMENT_EM61LX2) && !WaitNormalOperation(40000))
+        return false;
+    if (!FileButtonEnabled(15000)) return false;
+    PlatformScriptFileChooser(L"C:\\data\\" + name + L"." + DataFileExtension());
+    PlatformPressKey('F');
+    return nRecordingState == -1;
 }
 
 int SoundCount(const std::wstring &name)

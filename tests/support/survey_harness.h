@@ -50,6 +50,11 @@ bool StartLoggingTo(const std::wstring &file, int msNormal = 15000);
 bool StandByWithFile(const std::wstring &file, int ms = 30000);
 // Frames reach the reading handler again (the reader stamps adwFrameTick[0] with each one it hands over).
 bool FramesArrive(int ms);
+// A reader hands data over again: a new frame tick or data tick (the sentence readers stamp only the latter).
+bool DataArrives(int ms);
+// "&Logging" until data arrives (and, for the EM61 builds, normal operation), then a data file C:\data\<name>.<the
+// build's extension> by "&File", the chooser answered: true once in stand-by.
+bool OpenDataFileInStandBy(const std::wstring &name);
 // Bytes the instrument sent that wait unread in its port (the platform's buffer included); -1 when the port is not
 // open or cannot be asked.
 long InstrumentPortUnread();
