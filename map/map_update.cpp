@@ -378,10 +378,10 @@ void ShowViewWithCursor(HWND hwndMapWindow)
 
 namespace {
 
-// A fix farther from the last one shown than any walk between two fixes, held until the next fix: one near it
-// confirms the move (as after a long dropout), one back near the track shows it was a jump of the receiver.
+// A fix farther from the last one shown than any walk between two fixes, held until the next fix: a second far
+// fix in a row confirms the move (as after a long dropout, or fixes the screen took too far apart to join), one back
+// near the track shows it was a jump of the receiver.
 int bFarFixHeld = 0;
-int nFarFixPx = 0, nFarFixPy = 0;
 
 // True when the pixel step is farther than any walk between two fixes.
 bool FarStep(double dxPixels, double dyPixels)
@@ -398,10 +398,8 @@ bool PlaceViewAtPosition(HWND hwndMapWindow, double dNorthing, double dEasting, 
     WorldToMapPixels(&px, &py, &pxSame, &pySame, dEasting, dNorthing, dEasting, dNorthing);
     // A far fix is not yet a position: no extent, no view placement, no drawing until the next fix confirms it.
     const bool bFar = bMapViewPlaced && FarStep((double)px - nLastPosPixelX, (double)py - nLastPosPixelY);
-    if (bFar && (!bFarFixHeld || FarStep((double)px - nFarFixPx, (double)py - nFarFixPy))) {
+    if (bFar && !bFarFixHeld) {
         bFarFixHeld = 1;
-        nFarFixPx = px;
-        nFarFixPy = py;
         return false;
     }
     bFarFixHeld = 0;

@@ -278,7 +278,8 @@ TEST(MapReview, ReviewPanZoomFitChannelAndBack)
         facts.Set("fitInk", box.n);
         facts.Set("fitMargin", std::min(std::min(box.minX, box.minY),
                                         std::min(fitted.width() - 1 - box.maxX, fitted.height() - 1 - box.maxY)));
-        facts.Set("fitWide", box.maxX - box.minX);
+        // The walk's longer side across the window (the lines of the walk may lie either way).
+        facts.Set("fitWide", std::max(box.maxX - box.minX, box.maxY - box.minY));
         facts.Set("mapWidth", fitted.width());
 
         // A channel box in review: channel 2 at once in the review view, in the colour of its readings (about
