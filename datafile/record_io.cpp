@@ -1,5 +1,5 @@
-// Data file handle: opening, closing, record building, whole-record writes, flush, background sync, failure report,
-// put-back, scans.
+// Data file handle: opening, closing, record building, whole-record writes, the program's copy of what is not yet
+// synced, flush, background sync, failure report, writing again after a failure, put-back, scans.
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -22,14 +22,36 @@ int bLongFileName = 0;
 char szFileNameTail[16];
 std::atomic<int> bDataFileWriteFailed{0};
 
-// Serialises every write with the closing of the handle, so that a reader thread never writes to a handle that is
-// being closed. Scans (user-interface thread, like the closing) do not take it. Never held while the disk is synced.
+// The open data file has one lock. It guards every change of hDataFile (open, close, put-back), every write, and
+// what the program keeps of the file (g_copy, g_nCutBackTo, g_nGeneration). Writers hold it through their write,
+// so the copy keeps the file's order. The background sync and FlushDataFile hold it only to take the handle and
+// the end their sync covers, and again to record the result; never while the disk is synced. The put-back and the
+// writing again after a failure hold it through their own sync: nothing is written between their bytes and it.
+// Lock order: g_dataFileLock, then the file handle's own locks inside the platform's file calls. The syncer's
+// stateLock is never held together with it.
 static std::mutex g_dataFileLock;
 // 1 once the failure of the open file has been reported (again 0 when a file is opened or recording starts).
 static std::atomic<int> g_bFailureReported{0};
-// The size a write that failed part way could not be cut back to (-1: none); under g_dataFileLock. Nothing is
-// written after a part record: the cut is tried again before the next write, which fails while it fails.
+// The size a write that failed part way could not be cut back to (-1: none). Nothing is written after a part
+// record: the cut is tried again before the next write, which fails while it fails.
 static int64_t g_nCutBackTo = -1;
+// Counts the handles hDataFile has held: a sync of an earlier handle (closed or replaced meanwhile) tells nothing.
+static unsigned g_nGeneration = 0;
+
+// What the program keeps of the open file beyond what a sync has put on the disk. Linux reports a write-back that
+// failed once, and later syncs of the file succeed without the bytes it lost: after a failed write or sync the
+// disk's copy from nSynced on is not trusted until the bytes kept are written again at their place and synced.
+struct UnsyncedCopy {
+    int64_t nSynced = 0;      // the bytes before this offset are on the disk (a sync that succeeded covered them)
+    int64_t nEnd = 0;         // end of the last whole write
+    std::vector<char> bytes;  // the bytes from nSynced to nEnd, while bKept
+    bool bKept = true;        // false: more than kMaxKeptBytes were written before a sync covered them
+    bool bUntrusted = false;  // a write or sync failed after nSynced
+};
+static UnsyncedCopy g_copy;
+// A sync comes within about a second; only a file written with the background syncs off gathers this much.
+constexpr size_t kMaxKeptBytes = 8u << 20;
+
 // 1 once a writer found the open file deleted and asked the user-interface thread to put it back.
 static std::atomic<int> g_bLossPosted{0};
 // Hidden window of the data file that shows the failure box on the user-interface thread.
@@ -52,6 +74,90 @@ int DataRecordBytes()
     return L;
 }
 
+// hDataFile becomes h (a file of nSize bytes, all taken as on the disk); the lock held.
+static void TakeHandle(HANDLE h, int64_t nSize)
+{
+    hDataFile = h;
+    ++g_nGeneration;
+    g_copy = UnsyncedCopy{};
+    g_copy.nSynced = g_copy.nEnd = nSize;
+    g_nCutBackTo = -1;
+}
+
+// A whole write of len bytes went to the end of the file; the lock held.
+static void KeepWritten(const char *p, size_t len)
+{
+    if (g_copy.bKept && g_copy.bytes.size() + len > kMaxKeptBytes) {
+        g_copy.bKept = false;
+        std::vector<char>().swap(g_copy.bytes);
+    }
+    if (g_copy.bKept) g_copy.bytes.insert(g_copy.bytes.end(), p, p + len);
+    g_copy.nEnd += (int64_t)len;
+}
+
+// A sync of the open handle that covered the bytes before nCovered ended; the lock held.
+static void TakeSyncResult(int64_t nCovered, bool bOk)
+{
+    if (!bOk) {
+        g_copy.bUntrusted = true;
+        return;
+    }
+    // After a failure a sync that succeeds proves nothing about the bytes lost before it.
+    if (g_copy.bUntrusted || nCovered <= g_copy.nSynced) return;
+    if (g_copy.bKept)
+        g_copy.bytes.erase(g_copy.bytes.begin(), g_copy.bytes.begin() + (nCovered - g_copy.nSynced));
+    else if (nCovered == g_copy.nEnd)
+        g_copy.bKept = true;
+    g_copy.nSynced = nCovered;
+}
+
+// The disk's copy is not trusted: the file is cut back to the end of its last whole write, the bytes kept are
+// written again at their place, and the file is synced. True when that sync succeeded; the copy is then trusted
+// again. The lock held.
+static bool WriteKeptBytesAgain(HANDLE h)
+{
+    if (!g_copy.bKept) return false;
+    int64_t nSize = -1;
+    bool ok = GetFileSizeEx(h, &nSize) && nSize >= g_copy.nSynced;
+    if (ok && nSize > g_copy.nEnd) ok = SetEndOfFileAt(h, g_copy.nEnd);
+    if (ok) g_nCutBackTo = -1;
+    if (ok && !g_copy.bytes.empty())
+        ok = WriteFileAt(h, g_copy.nSynced, g_copy.bytes.data(), (DWORD)g_copy.bytes.size());
+    ok = ok && FlushFileBuffers(h);
+    if (!ok) return false;
+    g_copy.nSynced = g_copy.nEnd;
+    g_copy.bytes.clear();
+    g_copy.bUntrusted = false;
+    return true;
+}
+
+enum class SyncOutcome { None, Synced, Failed };
+
+// Syncs the open file. After a failure, bWriteAgain writes the bytes kept again first; without it nothing is
+// synced (None), since a sync that succeeds then proves nothing. None also when no file is open or the handle was
+// closed or replaced during the sync. *pnCovered: the end the sync covered.
+static SyncOutcome SyncOpenDataFile(bool bWriteAgain, int64_t *pnCovered = nullptr)
+{
+    std::unique_lock<std::mutex> g(g_dataFileLock);
+    HANDLE h = hDataFile;
+    if (h == INVALID_HANDLE_VALUE) return SyncOutcome::None;
+    if (g_copy.bUntrusted) {
+        if (!bWriteAgain) return SyncOutcome::None;
+        if (pnCovered) *pnCovered = g_copy.nEnd;
+        return WriteKeptBytesAgain(h) ? SyncOutcome::Synced : SyncOutcome::Failed;
+    }
+    const unsigned nGeneration = g_nGeneration;
+    const int64_t nCovered = g_copy.nEnd;
+    if (pnCovered) *pnCovered = nCovered;
+    g.unlock();
+    // Writers go on meanwhile; the platform keeps the descriptor open while the call runs even if it is closed.
+    const bool ok = FlushFileBuffers(h);
+    g.lock();
+    if (nGeneration != g_nGeneration) return SyncOutcome::None;
+    TakeSyncResult(nCovered, ok);
+    return ok ? SyncOutcome::Synced : SyncOutcome::Failed;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Background sync: while a file is written, what was written reaches the disk within about a second, synced on a
 // thread of its own, so that neither the user-interface thread nor a reader waits for the disk.
@@ -65,26 +171,11 @@ std::atomic<int> g_bSyncsOn{1};
 std::atomic<long> g_nSyncCount{0};
 std::atomic<long long> g_nSyncedSize{0};
 
-// A background sync of h (the open data file), counted with the size it covers.
-BOOL SyncDataFile(HANDLE h)
-{
-    int64_t nSize = -1;
-    GetFileSizeEx(h, &nSize);
-    BOOL ok = FlushFileBuffers(h);
-    g_nSyncCount++;
-    if (ok) g_nSyncedSize = nSize;
-    return ok;
-}
-
 class DataFileSyncer;
 DataFileSyncer &Syncer();
 
 class DataFileSyncer {
 public:
-    // Held while the open file is synced, closed or replaced: a sync never runs on a handle being closed, and none
-    // begins on a closed one. Writers never take it.
-    std::mutex handleLock;
-
     // A write went through: the open file is synced soon (at once, or a rest after the sync before).
     void Request()
     {
@@ -93,8 +184,8 @@ public:
         // A process forked from one that synced has no sync thread of its own yet.
         if (startedIn != getpid()) {
             startedIn = getpid();
-            // The thread lives as long as the process; it holds a handle only while it syncs it. At exit it is
-            // stopped before the file layer it uses is torn down.
+            // The thread lives as long as the process. At exit it is stopped before the file layer it uses is
+            // torn down.
             static const bool bStopAtExit = std::atexit([] { Syncer().StopAtExit(); }) == 0;
             (void)bStopAtExit;
             std::thread(&DataFileSyncer::Run, this).detach();
@@ -108,16 +199,12 @@ public:
     // The process ends: a sync under way is let finish, and none begins after it.
     void StopAtExit()
     {
-        {
-            std::lock_guard<std::mutex> lock(stateLock);
-            // A process forked from one that synced has no thread here, and the handle lock may be the parent's.
-            if (startedIn != getpid()) {
-                bExiting = true;
-                return;
-            }
-        }
-        std::lock_guard<std::mutex> hold(handleLock);
+        std::unique_lock<std::mutex> lock(stateLock);
         bExiting = true;
+        // A process forked from one that synced has no thread here.
+        if (startedIn != getpid()) return;
+        wake.notify_all();
+        idle.wait(lock, [this] { return !bSyncing; });
     }
 
 private:
@@ -125,30 +212,38 @@ private:
     {
         std::unique_lock<std::mutex> lock(stateLock);
         for (;;) {
-            wake.wait(lock, [this] { return bPending; });
-            while (std::chrono::steady_clock::now() < nextSync) wake.wait_until(lock, nextSync);
+            wake.wait(lock, [this] { return bPending && !bExiting; });
+            while (!bExiting && std::chrono::steady_clock::now() < nextSync) wake.wait_until(lock, nextSync);
+            if (bExiting) continue;
             bPending = false;
             nextSync = std::chrono::steady_clock::now() + kSyncRest;
+            bSyncing = true;
             lock.unlock();
             SyncOpenFile();
             lock.lock();
+            bSyncing = false;
+            idle.notify_all();
         }
     }
 
-    void SyncOpenFile()
+    static void SyncOpenFile()
     {
-        std::lock_guard<std::mutex> hold(handleLock);
-        HANDLE h = hDataFile;
-        if (h == INVALID_HANDLE_VALUE || bExiting) return;
+        int64_t nCovered = 0;
+        const SyncOutcome outcome = SyncOpenDataFile(false, &nCovered);
+        if (outcome == SyncOutcome::None) return;
+        g_nSyncCount++;
+        if (outcome == SyncOutcome::Synced) g_nSyncedSize = nCovered;
         // What was written may not be on the disk: a failed write of this file (told by the user-interface thread).
-        if (!SyncDataFile(h)) ReportDataFileError();
+        else ReportDataFileError();
     }
 
-    std::mutex stateLock;  // the fields below; never held while the disk is synced
+    std::mutex stateLock;  // the fields below
     std::condition_variable wake;
+    std::condition_variable idle;  // bSyncing became false
     pid_t startedIn = 0;
     bool bPending = false;
-    bool bExiting = false;  // under handleLock (or alone in a forked process without the thread)
+    bool bExiting = false;
+    bool bSyncing = false;
     std::chrono::steady_clock::time_point nextSync{};
 };
 
@@ -178,12 +273,13 @@ int OpenDataFileHandle()
     CloseDataFile();
     HANDLE h = CreateFile(szDataFilePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return 0;
+    int64_t nSize = 0;
+    GetFileSizeEx(h, &nSize);
     {
         std::lock_guard<std::mutex> g(g_dataFileLock);
-        hDataFile = h;
+        TakeHandle(h, nSize);
         bDataFileWriteFailed = 0;
         g_bFailureReported = 0;
-        g_nCutBackTo = -1;
         g_bLossPosted = 0;
     }
     return 1;
@@ -191,11 +287,11 @@ int OpenDataFileHandle()
 
 void CloseDataFile()
 {
-    std::lock_guard<std::mutex> hold(Syncer().handleLock);
     HANDLE h;
     {
         std::lock_guard<std::mutex> g(g_dataFileLock);
-        h = hDataFile.exchange(INVALID_HANDLE_VALUE);
+        h = hDataFile;
+        TakeHandle(INVALID_HANDLE_VALUE, 0);
     }
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
 }
@@ -251,20 +347,26 @@ void ReportDataFileError()
     }
 }
 
-void BeginDataFileRun()
+int BeginDataFileRun()
 {
     bDataFileWriteFailed = 0;
     g_bFailureReported = 0;
+    // After a failure the bytes the disk may have lost are written again and synced before the run writes.
+    std::unique_lock<std::mutex> g(g_dataFileLock);
+    HANDLE h = hDataFile;
+    if (h == INVALID_HANDLE_VALUE || !g_copy.bUntrusted || WriteKeptBytesAgain(h)) return 1;
+    g.unlock();
+    ReportDataFileError();
+    return 0;
 }
 
 int FlushDataFile()
 {
-    std::unique_lock<std::mutex> hold(Syncer().handleLock);
-    HANDLE h = hDataFile;
-    if (h == INVALID_HANDLE_VALUE) return 0;
-    BOOL ok = FlushFileBuffers(h);
-    hold.unlock();
-    if (!ok || bDataFileWriteFailed) {
+    SyncOutcome outcome = SyncOpenDataFile(true);
+    // A handle put back during the sync is synced itself.
+    if (outcome == SyncOutcome::None) outcome = SyncOpenDataFile(true);
+    if (outcome == SyncOutcome::None) return 0;
+    if (outcome == SyncOutcome::Failed || bDataFileWriteFailed) {
         ReportDataFileError();
         return 0;
     }
@@ -294,10 +396,12 @@ int WriteDataRecords(const char *pRecords, int nCount)
         // record, so that nothing written later is shifted.
         const int64_t nBefore = ((int64_t)info.nFileSizeHigh << 32) | info.nFileSizeLow;
         if (!ok && written > 0 && !SetEndOfFileAt(h, nBefore)) g_nCutBackTo = nBefore;
+        if (ok) KeepWritten(pRecords, len);
         // A file deleted while open is put back by the user-interface thread (its bytes are still all here).
         if (info.nNumberOfLinks == 0 && g_hwndNotice && !g_bLossPosted.exchange(1))
             PostMessage(g_hwndNotice, WM_DATAFILE_LOST, 0, 0);
     }
+    if (!ok) g_copy.bUntrusted = true;
     g.unlock();
     if (!ok) {
         ReportDataFileError();
@@ -357,24 +461,23 @@ static bool IsDeletedWhileOpen(HANDLE h)
 
 int CheckDataFileAtPath()
 {
-    // Open under its name (renamed or not): it goes on as it is, without waiting for a sync under way.
+    // Open under its name (renamed or not): it goes on as it is, without waiting for a write under way.
     if (!IsDeletedWhileOpen(hDataFile)) return 1;
-    std::unique_lock<std::mutex> hold(Syncer().handleLock);
     std::unique_lock<std::mutex> g(g_dataFileLock);
     HANDLE hOld = hDataFile;
     if (!IsDeletedWhileOpen(hOld)) return 1;
     HANDLE hNew = PutBackDataFile(hOld);
     if (hNew != INVALID_HANDLE_VALUE) {
+        // The same bytes at the same places: what is kept of them, and whether the disk is trusted, go on.
         hDataFile = hNew;
+        ++g_nGeneration;
         g_bLossPosted = 0;
         g.unlock();
         CloseHandle(hOld);
-        hold.unlock();
         ShowMessageDialog(hwndLog ? hwndLog : hwndMain, L"MESSAGEOK", L"WARNING", kPutBackText);
         return 1;
     }
     g.unlock();
-    hold.unlock();
     // Told once per recording run, like a failed write; the session drops to stand-by.
     bDataFileWriteFailed = 1;
     int expected = 0;

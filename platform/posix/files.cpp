@@ -1,4 +1,5 @@
-// File handles: open dispositions, append-only writes under one lock, own read offsets, fsync, cut-back, identity.
+// File handles: open dispositions, appending writes under one lock, writes at a place, own read offsets, fsync,
+// cut-back, identity.
 #include "platform/posix/kernel_internal.h"
 
 #include <cerrno>
@@ -271,27 +272,78 @@ DWORD GetFileSize(HANDLE h, DWORD *high) {
     return (DWORD)((uint64_t)st.st_size & 0xFFFFFFFFu);
 }
 
-static std::atomic<bool> g_failFileSyncs{false};
+// While nonzero, every fsync of a file fails with this errno (EIO when the hook is given true).
+static std::atomic<int> g_nFailFileSyncsWith{0};
 
-void PlatformFailFileSyncs(bool fail) { g_failFileSyncs = fail; }
+void PlatformFailFileSyncs(bool fail) { g_nFailFileSyncsWith = fail ? EIO : 0; }
+void PlatformFailFileSyncsWith(int err) { g_nFailFileSyncsWith = err; }
+
+int SyncDescriptor(int fd) {
+    int err = 0;
+    if (int forced = g_nFailFileSyncsWith.load()) {
+        err = forced;
+    } else {
+        while (fsync(fd) != 0) {
+            err = errno;
+            if (err != EINTR) break;
+            err = 0;
+        }
+    }
+    if (err == EINVAL || err == EROFS) {
+        // A device, pipe or socket keeps nothing to sync. A file or folder does: a file system gone read-only
+        // after an I/O error (or one that cannot sync) has not kept what was written.
+        struct stat st;
+        if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return 0;
+    }
+    return err;
+}
 
 BOOL FlushFileBuffers(HANDLE h) {
     KernelKind kind;
     if (KernelHandleKind(h, &kind) && kind == KernelKind::Port) return PortFlushFileBuffers(h);
     KernelRef ref(h, KernelKind::File);
     if (!ref) return FALSE;
-    if (g_failFileSyncs) {
-        SetLastError(ERROR_GEN_FAILURE);
-        return FALSE;
-    }
     // Not under the write lock: writers go on while the disk takes what they wrote before (the reference keeps the
     // descriptor open meanwhile).
+    int err = SyncDescriptor(ref.as<FileObject>()->fd);
+    if (err == 0) return TRUE;
+    SetLastError(ErrnoToError(err));
+    return FALSE;
+}
+
+BOOL WriteFileAt(HANDLE h, int64_t offset, const void *buf, DWORD len) {
+    KernelRef ref(h, KernelKind::File);
+    if (!ref || offset < 0) {
+        SetLastError(ref ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
     FileObject *f = ref.as<FileObject>();
-    while (fsync(f->fd) != 0) {
-        int err = errno;
-        if (err == EINTR) continue;
-        if (err == EINVAL || err == EROFS) return TRUE;  // a device or pipe that keeps nothing to sync
-        SetLastError(err == ENOSPC || err == EDQUOT ? ERROR_DISK_FULL : ERROR_GEN_FAILURE);
+    std::lock_guard<std::mutex> g(f->writeLock);
+    // Appending writes wait on the lock meanwhile; the descriptor appends again before they go on.
+    int flags = fcntl(f->fd, F_GETFL);
+    if (flags < 0 || ((flags & O_APPEND) && fcntl(f->fd, F_SETFL, flags & ~O_APPEND) != 0)) {
+        SetLastError(ErrnoToError(errno));
+        return FALSE;
+    }
+    const char *in = static_cast<const char *>(buf);
+    DWORD done = 0;
+    int err = 0;
+    while (done < len) {
+        ssize_t n = pwrite(f->fd, in + done, len - done, (off_t)(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += (DWORD)n;
+    }
+    if (flags & O_APPEND) fcntl(f->fd, F_SETFL, flags);
+    {
+        std::lock_guard<std::mutex> r(f->readLock);
+        f->buffer.clear();
+    }
+    if (err != 0) {
+        SetLastError(ErrnoToError(err));
         return FALSE;
     }
     return TRUE;
