@@ -59,8 +59,8 @@ void CloseDataFile();
 // Makes everything written so far durable (fsync). A failure is reported like a failed write. Returns 1 on success
 // (0 also when a write of this run failed). Besides, every write is synced in the background within about a second
 // (its failure reported the same way). After a failed write or sync the disk's copy of the file is not trusted: the
-// program keeps the bytes written since the last sync that succeeded, and the next flush or run writes them again
-// at their place before its sync.
+// program keeps the bytes written since the last sync that succeeded, and the next flush or run writes the file
+// anew (what that sync covered, then the bytes kept), syncs it and puts it in its place.
 int FlushDataFile();
 // For tests: background syncs of the open data file made so far, and the file size the latest successful one
 // covered.
@@ -72,7 +72,7 @@ void SetDataFileSyncs(int bOn);
 // the "FILE ERROR" box, on the user-interface thread (handed over when called from another thread).
 void ReportDataFileError();
 // A recording run starts: the failure flag is cleared and the next failure is reported again. After a failed write
-// or sync, what was written since the last sync that succeeded is written again at its place and synced first.
+// or sync, the file is first written anew with what was written since the last sync that succeeded (FlushDataFile).
 // Returns 1 when the run may write; 0 when that sync failed too (reported: the FILE ERROR box).
 int BeginDataFileRun();
 // User-interface thread: whether the open file is still on the disk. A file renamed or moved goes on as it is; a

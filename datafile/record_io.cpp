@@ -1,5 +1,6 @@
 // Data file handle: opening, closing, record building, whole-record writes, the program's copy of what is not yet
 // synced, flush, background sync, failure report, writing again after a failure, put-back, scans.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -23,10 +24,11 @@ char szFileNameTail[16];
 std::atomic<int> bDataFileWriteFailed{0};
 
 // The open data file has one lock. It guards every change of hDataFile (open, close, put-back), every write, and
-// what the program keeps of the file (g_copy, g_nCutBackTo, g_nGeneration). Writers hold it through their write,
-// so the copy keeps the file's order. The background sync and FlushDataFile hold it only to take the handle and
-// the end their sync covers, and again to record the result; never while the disk is synced. The put-back and the
-// writing again after a failure hold it through their own sync: nothing is written between their bytes and it.
+// what the program keeps of the file (g_copy, g_nCutBackTo, g_nGeneration, g_bSyncing). Writers hold it through
+// their write, so the copy keeps the file's order. The background sync and FlushDataFile hold it only to take the
+// handle and the end their sync covers, and again to record the result; never while the disk is synced. The
+// put-back and the writing again after a failure hold it through their own sync: nothing is written between their
+// bytes and it.
 // Lock order: g_dataFileLock, then the file handle's own locks inside the platform's file calls. The syncer's
 // stateLock is never held together with it.
 static std::mutex g_dataFileLock;
@@ -37,10 +39,15 @@ static std::atomic<int> g_bFailureReported{0};
 static int64_t g_nCutBackTo = -1;
 // Counts the handles hDataFile has held: a sync of an earlier handle (closed or replaced meanwhile) tells nothing.
 static unsigned g_nGeneration = 0;
+// One sync of the open file at a time (under g_dataFileLock, waited for on g_syncDone): the kernel tells a failed
+// write-back to one sync only, and a sync running beside it would succeed without the bytes it lost.
+static bool g_bSyncing = false;
+static std::condition_variable g_syncDone;
 
 // What the program keeps of the open file beyond what a sync has put on the disk. Linux reports a write-back that
 // failed once, and later syncs of the file succeed without the bytes it lost: after a failed write or sync the
-// disk's copy from nSynced on is not trusted until the bytes kept are written again at their place and synced.
+// disk's copy from nSynced on is not trusted until the file is written anew from the part before nSynced and the
+// bytes kept, and that is synced.
 struct UnsyncedCopy {
     int64_t nSynced = 0;      // the bytes before this offset are on the disk (a sync that succeeded covered them)
     int64_t nEnd = 0;         // end of the last whole write
@@ -111,48 +118,69 @@ static void TakeSyncResult(int64_t nCovered, bool bOk)
     g_copy.nSynced = nCovered;
 }
 
-// The disk's copy is not trusted: the file is cut back to the end of its last whole write, the bytes kept are
-// written again at their place, and the file is synced. True when that sync succeeded; the copy is then trusted
-// again. The lock held.
-static bool WriteKeptBytesAgain(HANDLE h)
+static HANDLE WriteDataFileAnew(HANDLE hOld, const wchar_t *szPath, int64_t nOldBytes, const std::vector<char> *pTail);
+
+// The disk's copy is not trusted: the file is written anew (the bytes a sync put on the disk, from the open file,
+// then the bytes kept, from the program's copy), synced and put in the file's place. Bytes written again in place
+// may still read back as NULs where the file system lost track of its blocks. True when that succeeded: the new
+// file is open and trusted. The lock held.
+static bool WriteAnewFromCopy(HANDLE h)
 {
+    // A device keeps no copy to distrust (and is never replaced by a file).
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        if (!FlushFileBuffers(h)) return false;
+        g_copy.nSynced = g_copy.nEnd;
+        g_copy.bytes.clear();
+        g_copy.bUntrusted = false;
+        return true;
+    }
     if (!g_copy.bKept) return false;
-    int64_t nSize = -1;
-    bool ok = GetFileSizeEx(h, &nSize) && nSize >= g_copy.nSynced;
-    if (ok && nSize > g_copy.nEnd) ok = SetEndOfFileAt(h, g_copy.nEnd);
-    if (ok) g_nCutBackTo = -1;
-    if (ok && !g_copy.bytes.empty())
-        ok = WriteFileAt(h, g_copy.nSynced, g_copy.bytes.data(), (DWORD)g_copy.bytes.size());
-    ok = ok && FlushFileBuffers(h);
-    if (!ok) return false;
+    wchar_t szNew[262];
+    if (swprintf(szNew, 262, L"%ls~", szDataFilePath) < 0) return false;
+    DeleteFile(szNew);
+    HANDLE hNew = WriteDataFileAnew(h, szNew, g_copy.nSynced, &g_copy.bytes);
+    if (hNew == INVALID_HANDLE_VALUE) return false;
+    if (!MoveFileEx(szNew, szDataFilePath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        CloseHandle(hNew);
+        DeleteFile(szNew);
+        return false;
+    }
+    hDataFile = hNew;
+    ++g_nGeneration;
+    CloseHandle(h);
     g_copy.nSynced = g_copy.nEnd;
     g_copy.bytes.clear();
     g_copy.bUntrusted = false;
+    g_nCutBackTo = -1;
     return true;
 }
 
 enum class SyncOutcome { None, Synced, Failed };
 
-// Syncs the open file. After a failure, bWriteAgain writes the bytes kept again first; without it nothing is
-// synced (None), since a sync that succeeds then proves nothing. None also when no file is open or the handle was
+// Syncs the open file. After a failure, bWriteAgain writes the file anew from the copy instead; without it nothing
+// is synced (None), since a sync that succeeds then proves nothing. None also when no file is open or the handle was
 // closed or replaced during the sync. *pnCovered: the end the sync covered.
 static SyncOutcome SyncOpenDataFile(bool bWriteAgain, int64_t *pnCovered = nullptr)
 {
     std::unique_lock<std::mutex> g(g_dataFileLock);
+    g_syncDone.wait(g, [] { return !g_bSyncing; });
     HANDLE h = hDataFile;
     if (h == INVALID_HANDLE_VALUE) return SyncOutcome::None;
     if (g_copy.bUntrusted) {
         if (!bWriteAgain) return SyncOutcome::None;
         if (pnCovered) *pnCovered = g_copy.nEnd;
-        return WriteKeptBytesAgain(h) ? SyncOutcome::Synced : SyncOutcome::Failed;
+        return WriteAnewFromCopy(h) ? SyncOutcome::Synced : SyncOutcome::Failed;
     }
     const unsigned nGeneration = g_nGeneration;
     const int64_t nCovered = g_copy.nEnd;
     if (pnCovered) *pnCovered = nCovered;
+    g_bSyncing = true;
     g.unlock();
     // Writers go on meanwhile; the platform keeps the descriptor open while the call runs even if it is closed.
     const bool ok = FlushFileBuffers(h);
     g.lock();
+    g_bSyncing = false;
+    g_syncDone.notify_all();
     if (nGeneration != g_nGeneration) return SyncOutcome::None;
     TakeSyncResult(nCovered, ok);
     return ok ? SyncOutcome::Synced : SyncOutcome::Failed;
@@ -351,10 +379,11 @@ int BeginDataFileRun()
 {
     bDataFileWriteFailed = 0;
     g_bFailureReported = 0;
-    // After a failure the bytes the disk may have lost are written again and synced before the run writes.
+    // After a failure the file is written anew, with the bytes the disk may have lost, before the run writes.
     std::unique_lock<std::mutex> g(g_dataFileLock);
+    g_syncDone.wait(g, [] { return !g_bSyncing; });
     HANDLE h = hDataFile;
-    if (h == INVALID_HANDLE_VALUE || !g_copy.bUntrusted || WriteKeptBytesAgain(h)) return 1;
+    if (h == INVALID_HANDLE_VALUE || !g_copy.bUntrusted || WriteAnewFromCopy(h)) return 1;
     g.unlock();
     ReportDataFileError();
     return 0;
@@ -381,6 +410,7 @@ int WriteDataRecords(const char *pRecords, int nCount)
     HANDLE h = hDataFile;
     if (h == INVALID_HANDLE_VALUE) return 0;
     bool ok = true;
+    DWORD dwError = ERROR_GEN_FAILURE;
     if (g_nCutBackTo >= 0) {
         if (SetEndOfFileAt(h, g_nCutBackTo))
             g_nCutBackTo = -1;
@@ -392,6 +422,7 @@ int WriteDataRecords(const char *pRecords, int nCount)
     if (ok) {
         DWORD written = 0;
         ok = WriteFile(h, pRecords, len, &written, nullptr) && written == len;
+        if (!ok) dwError = GetLastError();
         // A write that failed part way (a full disk) is cut back to the file's size before it, the last whole
         // record, so that nothing written later is shifted.
         const int64_t nBefore = ((int64_t)info.nFileSizeHigh << 32) | info.nFileSizeLow;
@@ -401,7 +432,9 @@ int WriteDataRecords(const char *pRecords, int nCount)
         if (info.nNumberOfLinks == 0 && g_hwndNotice && !g_bLossPosted.exchange(1))
             PostMessage(g_hwndNotice, WM_DATAFILE_LOST, 0, 0);
     }
-    if (!ok) g_copy.bUntrusted = true;
+    // A full disk refuses the bytes before they reach the file; any other failure leaves what was written before
+    // in doubt.
+    if (!ok && dwError != ERROR_DISK_FULL) g_copy.bUntrusted = true;
     g.unlock();
     if (!ok) {
         ReportDataFileError();
@@ -423,33 +456,44 @@ static void MakeFoldersOf(const wchar_t *szPath)
     }
 }
 
-// Writes every byte of the deleted open file hOld into a new file at szDataFilePath (its folders made again) and
-// returns the new file's handle with hOld's read offset; INVALID_HANDLE_VALUE (nothing left behind) when it fails.
-static HANDLE PutBackDataFile(HANDLE hOld)
+// Writes a new file at szPath (which must not exist): the first nOldBytes of the open file hOld (all of them when
+// -1), then pTail's bytes, synced; returns its handle with hOld's read offset, or INVALID_HANDLE_VALUE (nothing left
+// behind) when it fails.
+static HANDLE WriteDataFileAnew(HANDLE hOld, const wchar_t *szPath, int64_t nOldBytes, const std::vector<char> *pTail)
 {
-    MakeFoldersOf(szDataFilePath);
-    HANDLE hNew = CreateFile(szDataFilePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    HANDLE hNew = CreateFile(szPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
     if (hNew == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
     int64_t nReadAt = 0;
     bool ok = SetFilePointerEx(hOld, 0, &nReadAt, FILE_CURRENT) && SetFilePointerEx(hOld, 0, nullptr, FILE_BEGIN);
+    if (ok && nOldBytes < 0) ok = GetFileSizeEx(hOld, &nOldBytes);
     std::vector<char> buffer(65536);
-    while (ok) {
+    for (int64_t nLeft = nOldBytes; ok && nLeft > 0;) {
         DWORD got = 0, put = 0;
-        if (!ReadFile(hOld, buffer.data(), (DWORD)buffer.size(), &got, nullptr)) ok = false;
-        if (!ok || got == 0) break;
-        ok = WriteFile(hNew, buffer.data(), got, &put, nullptr) && put == got;
+        const DWORD want = (DWORD)std::min<int64_t>(nLeft, (int64_t)buffer.size());
+        ok = ReadFile(hOld, buffer.data(), want, &got, nullptr) && got == want &&
+             WriteFile(hNew, buffer.data(), got, &put, nullptr) && put == got;
+        nLeft -= got;
     }
-    int64_t nOldSize = -1, nNewSize = -2;
-    ok = ok && GetFileSizeEx(hOld, &nOldSize) && GetFileSizeEx(hNew, &nNewSize) && nOldSize == nNewSize &&
-         FlushFileBuffers(hNew);
+    DWORD put = 0;
+    const DWORD nTail = pTail ? (DWORD)pTail->size() : 0;
+    if (ok && nTail > 0) ok = WriteFile(hNew, pTail->data(), nTail, &put, nullptr) && put == nTail;
+    int64_t nNewSize = -1;
+    ok = ok && GetFileSizeEx(hNew, &nNewSize) && nNewSize == nOldBytes + nTail && FlushFileBuffers(hNew);
     SetFilePointerEx(hOld, nReadAt, nullptr, FILE_BEGIN);
     if (!ok) {
         CloseHandle(hNew);
-        DeleteFile(szDataFilePath);
+        DeleteFile(szPath);
         return INVALID_HANDLE_VALUE;
     }
     SetFilePointerEx(hNew, nReadAt, nullptr, FILE_BEGIN);
     return hNew;
+}
+
+// Writes every byte of the deleted open file hOld into a new file at szDataFilePath (its folders made again).
+static HANDLE PutBackDataFile(HANDLE hOld)
+{
+    MakeFoldersOf(szDataFilePath);
+    return WriteDataFileAnew(hOld, szDataFilePath, -1, nullptr);
 }
 
 // Whether the file open at h is no longer under any name (deleted while open).

@@ -597,8 +597,13 @@ BOOL GetFileSizeEx(HANDLE, int64_t *size);
 BOOL FlushFileBuffers(HANDLE);
 // Cuts the file back to `size` bytes (SetEndOfFile at that size; never grows it); the read offset stays.
 BOOL SetEndOfFileAt(HANDLE, int64_t size);
-// Writes len bytes at `offset` in place (a handle's writes otherwise append); the read offset stays.
-BOOL WriteFileAt(HANDLE, int64_t offset, const void *buf, DWORD len);
+// What a handle is open on: a file on a disk, a character device (a port, /dev/null), a pipe; FILE_TYPE_UNKNOWN for
+// an invalid handle.
+#define FILE_TYPE_UNKNOWN 0x0000u
+#define FILE_TYPE_DISK 0x0001u
+#define FILE_TYPE_CHAR 0x0002u
+#define FILE_TYPE_PIPE 0x0003u
+DWORD GetFileType(HANDLE);
 // What the handle knows of its file: the device, the file's index on it, its size and how many names lead to it
 // (0 once it was deleted while open; its bytes stay readable through the handle until it is closed).
 struct BY_HANDLE_FILE_INFORMATION {

@@ -1,5 +1,4 @@
-// File handles: open dispositions, appending writes under one lock, writes at a place, own read offsets, fsync,
-// cut-back, identity.
+// File handles: open dispositions, append-only writes under one lock, own read offsets, fsync, cut-back, identity.
 #include "platform/posix/kernel_internal.h"
 
 #include <cerrno>
@@ -311,42 +310,14 @@ BOOL FlushFileBuffers(HANDLE h) {
     return FALSE;
 }
 
-BOOL WriteFileAt(HANDLE h, int64_t offset, const void *buf, DWORD len) {
+DWORD GetFileType(HANDLE h) {
+    KernelKind kind;
+    if (KernelHandleKind(h, &kind) && kind == KernelKind::Port) return FILE_TYPE_CHAR;
     KernelRef ref(h, KernelKind::File);
-    if (!ref || offset < 0) {
-        SetLastError(ref ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    FileObject *f = ref.as<FileObject>();
-    std::lock_guard<std::mutex> g(f->writeLock);
-    // Appending writes wait on the lock meanwhile; the descriptor appends again before they go on.
-    int flags = fcntl(f->fd, F_GETFL);
-    if (flags < 0 || ((flags & O_APPEND) && fcntl(f->fd, F_SETFL, flags & ~O_APPEND) != 0)) {
-        SetLastError(ErrnoToError(errno));
-        return FALSE;
-    }
-    const char *in = static_cast<const char *>(buf);
-    DWORD done = 0;
-    int err = 0;
-    while (done < len) {
-        ssize_t n = pwrite(f->fd, in + done, len - done, (off_t)(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            err = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        done += (DWORD)n;
-    }
-    if (flags & O_APPEND) fcntl(f->fd, F_SETFL, flags);
-    {
-        std::lock_guard<std::mutex> r(f->readLock);
-        f->buffer.clear();
-    }
-    if (err != 0) {
-        SetLastError(ErrnoToError(err));
-        return FALSE;
-    }
-    return TRUE;
+    struct stat st;
+    if (!ref || fstat(ref.as<FileObject>()->fd, &st) != 0) return FILE_TYPE_UNKNOWN;
+    if (S_ISREG(st.st_mode)) return FILE_TYPE_DISK;
+    return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ? FILE_TYPE_PIPE : FILE_TYPE_CHAR;
 }
 
 BOOL SetEndOfFileAt(HANDLE h, int64_t size) {
