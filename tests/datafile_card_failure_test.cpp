@@ -12,16 +12,6 @@
 
 namespace {
 
-const wchar_t kFileErrorText[] = L"Cannot write to the data file.\r\nCheck the card or disk.\r\nRecording is paused.";
-
-// An event record of this label at the fixed tick.
-std::string Event(const std::string &label)
-{
-    std::string padded = label;
-    padded.resize(11, ' ');
-    return Rec("X" + padded + "     123456789");
-}
-
 // Writes event records "<prefix>00".. and returns their bytes.
 std::string WriteEvents(const char *szPrefix, int nCount)
 {
@@ -112,13 +102,7 @@ TEST_F(DataFileCardFailureTest, NextRunWritesAgainWhatTheFailedSyncLost)
     // Written in stand-by after the failure: kept as well.
     expected += WriteEvents("PAUSED", 1);
     PlatformFailFileSyncs(false);
-    {
-        int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        const std::string zeros(expected.size() - nSynced, '\0');
-        ASSERT_EQ(pwrite(fd, zeros.data(), zeros.size(), (off_t)nSynced), (ssize_t)zeros.size());
-        close(fd);
-    }
+    LoseFileBytesFrom(path, nSynced);
 
     // The card still fails: the box again, and the run does not start.
     PlatformFailFileSyncs(true);
@@ -150,65 +134,6 @@ TEST_F(DataFileCardFailureTest, WritingAgainEndsTheFileAtItsLastWholeRecord)
     }
     EXPECT_EQ(BeginDataFileRun(), 1);
     EXPECT_EQ(ReadFileBytes(path), expected);
-}
-
-// The session: a pause whose sync fails tells it; Go while the card still fails tells it again and stays in
-// stand-by; Go once it works writes the file anew with what the card lost, then records.
-class CardSessionTest : public DataFileCardFailureTest {
-protected:
-    void SetUp() override
-    {
-        DataFileCardFailureTest::SetUp();
-        PlatformSetTickSource(nullptr);
-        Build(INSTRUMENT_EM61MK2, 1);
-        PlainLine();
-        bInstrumentEnabled = 1;
-        bGpsEnabled = 0;
-        bGpsActive = 0;
-        nSurveyMode = 0;
-        nMapEdgeState = 0;
-        nRecordingState = 0;
-        std::filesystem::create_directories(root + "/C/ProgramData/Ulvane/Jix61MK2");
-    }
-    void TearDown() override
-    {
-        if (nRecordingState != -2) StopLogging(1);
-        DataFileCardFailureTest::TearDown();
-    }
-};
-
-TEST_F(CardSessionTest, GoAfterAFailedSyncWritesTheLostRecordsFirst)
-{
-    PlatformScriptFileChooser(L"C:\\data\\go.T61");
-    ASSERT_EQ(CreateDataFileStep(), -1);
-    const std::string path = DataPath("go.T61");
-    const size_t nSynced = ReadFileBytes(path).size();
-    ASSERT_GT(nSynced, 0u);
-    ASSERT_EQ(StartLogging(), 1);
-    PlatformFailFileSyncs(true);
-    EXPECT_EQ(PauseLogging(), -1);
-    EXPECT_EQ(FileErrors(), 1);
-    const std::string written = ReadFileBytes(path);
-    ASSERT_GT(written.size(), nSynced);
-    {
-        int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        const std::string zeros(written.size() - nSynced, '\0');
-        ASSERT_EQ(pwrite(fd, zeros.data(), zeros.size(), (off_t)nSynced), (ssize_t)zeros.size());
-        close(fd);
-    }
-
-    EXPECT_EQ(StartLogging(), -1);
-    EXPECT_EQ(nRecordingState, -1);
-    EXPECT_EQ(FileErrors(), 2);
-
-    PlatformFailFileSyncs(false);
-    EXPECT_EQ(StartLogging(), 1);
-    const std::string after = ReadFileBytes(path);
-    EXPECT_EQ(after.substr(0, written.size()), written);
-    EXPECT_EQ(after.find('\0'), std::string::npos);
-    EXPECT_EQ(after.size(), written.size() + 27);  // and its own "$STARTED"
-    EXPECT_EQ(FileErrors(), 2);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -139,11 +139,11 @@ BOOL RunFileChooser(OPENFILENAME *ofn, bool save)
     std::wstring result;
     std::wstring scripted;
     if (TakeScriptedFileChooser(&scripted)) {
-        if (scripted.empty()) return FALSE;
+        if (scripted.empty()) return FALSE;  // cancelled
         result = scripted;
     } else {
-        // Without descriptors to spare the chooser is not opened: the call fails as a cancel would, with the
-        // reason as the last error, and the program goes on.
+        // Without descriptors to spare the chooser is not opened: the call fails with the reason as the last error
+        // (the caller tells the operator), and the program goes on.
         if (!DescriptorsAvailable(16)) {
             SetLastError(ERROR_TOO_MANY_OPEN_FILES);
             return FALSE;
@@ -172,7 +172,11 @@ BOOL RunFileChooser(OPENFILENAME *ofn, bool save)
         EnterNestedLoop();
         int ok = dlg.exec();
         LeaveNestedLoop();
-        if (ok != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return FALSE;
+        if (ok != QDialog::Accepted || dlg.selectedFiles().isEmpty()) {
+            // Cancelled (whatever the handlers that ran meanwhile left as the last error).
+            SetLastError(ERROR_SUCCESS);
+            return FALSE;
+        }
         result = DrivePathFromReal(dlg.selectedFiles().first());
     }
     if (ofn->lpstrDefExt && *ofn->lpstrDefExt) {
