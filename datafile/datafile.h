@@ -18,7 +18,7 @@ extern char szDataFileName[264];     // the file's name without folder and exten
 extern int bLongFileName;            // 1 when the name has more than 10 characters
 extern char szFileNameTail[16];      // characters 11 to 20 of such a name
 
-// 1 once a write or flush of the open file has failed (reported once); cleared when a file is opened and when
+// 1 once a write or sync of the open file has failed (reported once); cleared when a file is opened and when
 // recording starts (BeginDataFileRun).
 extern std::atomic<int> bDataFileWriteFailed;
 
@@ -56,8 +56,11 @@ extern std::atomic<int> bDataFileWriteFailed;
 int OpenDataFileHandle();
 // Closes the open data file (waits for a writer in progress); hDataFile becomes invalid.
 void CloseDataFile();
-// Makes everything written so far durable (fsync). A failure is reported like a failed write. Returns 1 on success.
-// Besides, every write is synced in the background within about a second (its failure reported the same way).
+// Makes everything written so far durable (fsync). A failure is reported like a failed write. Returns 1 on success
+// (0 also when a write of this run failed). Besides, every write is synced in the background within about a second
+// (its failure reported the same way). After a failed write or sync the disk's copy of the file is not trusted: the
+// program keeps the bytes written since the last sync that succeeded, and the next flush or run writes the file
+// anew (what that sync covered, then the bytes kept), syncs it and puts it in its place.
 int FlushDataFile();
 // For tests: background syncs of the open data file made so far, and the file size the latest successful one
 // covered.
@@ -68,8 +71,10 @@ void SetDataFileSyncs(int bOn);
 // Reports a failed write or flush once per opened file and recording run: WM_DATAFILE_ERROR sent to hwndLog, then
 // the "FILE ERROR" box, on the user-interface thread (handed over when called from another thread).
 void ReportDataFileError();
-// A recording run starts: the failure flag is cleared and the next failure is reported again.
-void BeginDataFileRun();
+// A recording run starts: the failure flag is cleared and the next failure is reported again. After a failed write
+// or sync, the file is first written anew with what was written since the last sync that succeeded (FlushDataFile).
+// Returns 1 when the run may write; 0 when that sync failed too (reported: the FILE ERROR box).
+int BeginDataFileRun();
 // User-interface thread: whether the open file is still on the disk. A file renamed or moved goes on as it is; a
 // file deleted while open (or with its folder) is written back at szDataFilePath from the open handle, its folders
 // made again, the operator told in a box, and logging goes on: 1 (also when no file is open). When it cannot be

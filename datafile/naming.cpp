@@ -146,6 +146,19 @@ static void TakeFileName(const wchar_t *szPath)
 
 static HWND MessageOwner(HWND hwndOwner) { return hwndOwner ? hwndOwner : (hwndLog ? hwndLog : hwndMain); }
 
+// The FILE ERROR box of a File that could not start: what failed, then why (by the last error).
+static void ShowFileStartFailure(HWND hwndOwner, const wchar_t *szWhat)
+{
+    const DWORD dwError = GetLastError();
+    const wchar_t *szWhy = dwError == ERROR_TOO_MANY_OPEN_FILES ? L"Too many files are open."
+                           : dwError == ERROR_DISK_FULL        ? L"The disk is full."
+                           : dwError == ERROR_ACCESS_DENIED    ? L"The card or folder does not allow writing."
+                                                               : L"Check the card or disk.";
+    wchar_t szText[160];
+    swprintf(szText, 160, L"%ls\r\n%ls", szWhat, szWhy);
+    ShowMessageDialog(MessageOwner(hwndOwner), L"MESSAGEOK", L"FILE ERROR", szText);
+}
+
 // Header block, line block, time record and the flush that makes them durable, then the settings save.
 static int WriteOpeningBlock(int bAppended)
 {
@@ -172,7 +185,11 @@ int CreateDataFileDialog(HWND hwndOwner)
         ofn.lpstrTitle = L"Create Data File";
         ofn.lpstrDefExt = DataFileExtension();
         ofn.Flags = 0;
-        if (!GetSaveFileName(&ofn)) return -1;
+        if (!GetSaveFileName(&ofn)) {
+            // Cancelled (no error), or the chooser could not be shown: the operator is told why.
+            if (GetLastError() != ERROR_SUCCESS) ShowFileStartFailure(hwndOwner, L"Cannot show the file chooser.");
+            return -1;
+        }
         wcsncpy(szPath, g_szChooserFile, 260);
         szPath[260] = 0;
         TakeFileName(szPath);
@@ -190,8 +207,9 @@ int CreateDataFileDialog(HWND hwndOwner)
 
     wcscpy(szDataFilePath, szPath);
     if (!OpenDataFileHandle()) {
-        // Nothing can be written: told once, the session stays in monitoring.
-        ReportDataFileError();
+        // Nothing can be written: the operator is told why, the session stays in monitoring.
+        bDataFileWriteFailed = 1;
+        ShowFileStartFailure(hwndOwner, L"Cannot open the data file.");
         return -1;
     }
 
@@ -234,6 +252,8 @@ int CreateDataFileDialog(HWND hwndOwner)
     if (result != 1) {
         if (!WriteOpeningBlock(result)) {
             CloseDataFile();
+            // A new file that could not be started is not left behind under a survey name.
+            if (result == 0) DeleteFile(szDataFilePath);
             return result;
         }
         nRecordingState = -1;

@@ -1,5 +1,6 @@
-// Data file handle: opening, closing, record building, whole-record writes, flush, background sync, failure report,
-// put-back, scans.
+// Data file handle: opening, closing, record building, whole-record writes, the program's copy of what is not yet
+// synced, flush, background sync, failure report, writing again after a failure, put-back, scans.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -22,14 +23,42 @@ int bLongFileName = 0;
 char szFileNameTail[16];
 std::atomic<int> bDataFileWriteFailed{0};
 
-// Serialises every write with the closing of the handle, so that a reader thread never writes to a handle that is
-// being closed. Scans (user-interface thread, like the closing) do not take it. Never held while the disk is synced.
+// The open data file has one lock. It guards every change of hDataFile (open, close, put-back), every write, and
+// what the program keeps of the file (g_copy, g_nCutBackTo, g_nGeneration, g_bSyncing). Writers hold it through
+// their write, so the copy keeps the file's order. The background sync and FlushDataFile hold it only to take the
+// handle and the end their sync covers, and again to record the result; never while the disk is synced. The
+// put-back and the writing again after a failure hold it through their own sync: nothing is written between their
+// bytes and it.
+// Lock order: g_dataFileLock, then the file handle's own locks inside the platform's file calls. The syncer's
+// stateLock is never held together with it.
 static std::mutex g_dataFileLock;
 // 1 once the failure of the open file has been reported (again 0 when a file is opened or recording starts).
 static std::atomic<int> g_bFailureReported{0};
-// The size a write that failed part way could not be cut back to (-1: none); under g_dataFileLock. Nothing is
-// written after a part record: the cut is tried again before the next write, which fails while it fails.
+// The size a write that failed part way could not be cut back to (-1: none). Nothing is written after a part
+// record: the cut is tried again before the next write, which fails while it fails.
 static int64_t g_nCutBackTo = -1;
+// Counts the handles hDataFile has held: a sync of an earlier handle (closed or replaced meanwhile) tells nothing.
+static unsigned g_nGeneration = 0;
+// One sync of the open file at a time (under g_dataFileLock, waited for on g_syncDone): the kernel tells a failed
+// write-back to one sync only, and a sync running beside it would succeed without the bytes it lost.
+static bool g_bSyncing = false;
+static std::condition_variable g_syncDone;
+
+// What the program keeps of the open file beyond what a sync has put on the disk. Linux reports a write-back that
+// failed once, and later syncs of the file succeed without the bytes it lost: after a failed write or sync the
+// disk's copy from nSynced on is not trusted until the file is written anew from the part before nSynced and the
+// bytes kept, and that is synced.
+struct UnsyncedCopy {
+    int64_t nSynced = 0;      // the bytes before this offset are on the disk (a sync that succeeded covered them)
+    int64_t nEnd = 0;         // end of the last whole write
+    std::vector<char> bytes;  // the bytes from nSynced to nEnd, while bKept
+    bool bKept = true;        // false: more than kMaxKeptBytes were written before a sync covered them
+    bool bUntrusted = false;  // a write or sync failed after nSynced
+};
+static UnsyncedCopy g_copy;
+// A sync comes within about a second; only a file written with the background syncs off gathers this much.
+constexpr size_t kMaxKeptBytes = 8u << 20;
+
 // 1 once a writer found the open file deleted and asked the user-interface thread to put it back.
 static std::atomic<int> g_bLossPosted{0};
 // Hidden window of the data file that shows the failure box on the user-interface thread.
@@ -52,6 +81,111 @@ int DataRecordBytes()
     return L;
 }
 
+// hDataFile becomes h (a file of nSize bytes, all taken as on the disk); the lock held.
+static void TakeHandle(HANDLE h, int64_t nSize)
+{
+    hDataFile = h;
+    ++g_nGeneration;
+    g_copy = UnsyncedCopy{};
+    g_copy.nSynced = g_copy.nEnd = nSize;
+    g_nCutBackTo = -1;
+}
+
+// A whole write of len bytes went to the end of the file; the lock held.
+static void KeepWritten(const char *p, size_t len)
+{
+    if (g_copy.bKept && g_copy.bytes.size() + len > kMaxKeptBytes) {
+        g_copy.bKept = false;
+        std::vector<char>().swap(g_copy.bytes);
+    }
+    if (g_copy.bKept) g_copy.bytes.insert(g_copy.bytes.end(), p, p + len);
+    g_copy.nEnd += (int64_t)len;
+}
+
+// A sync of the open handle that covered the bytes before nCovered ended; the lock held.
+static void TakeSyncResult(int64_t nCovered, bool bOk)
+{
+    if (!bOk) {
+        g_copy.bUntrusted = true;
+        return;
+    }
+    // After a failure a sync that succeeds proves nothing about the bytes lost before it.
+    if (g_copy.bUntrusted || nCovered <= g_copy.nSynced) return;
+    if (g_copy.bKept)
+        g_copy.bytes.erase(g_copy.bytes.begin(), g_copy.bytes.begin() + (nCovered - g_copy.nSynced));
+    else if (nCovered == g_copy.nEnd)
+        g_copy.bKept = true;
+    g_copy.nSynced = nCovered;
+}
+
+static HANDLE WriteDataFileAnew(HANDLE hOld, const wchar_t *szPath, int64_t nOldBytes, const std::vector<char> *pTail);
+
+// The disk's copy is not trusted: the file is written anew (the bytes a sync put on the disk, from the open file,
+// then the bytes kept, from the program's copy), synced and put in the file's place. Bytes written again in place
+// may still read back as NULs where the file system lost track of its blocks. True when that succeeded: the new
+// file is open and trusted. The lock held.
+static bool WriteAnewFromCopy(HANDLE h)
+{
+    // A device keeps no copy to distrust (and is never replaced by a file).
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        if (!FlushFileBuffers(h)) return false;
+        g_copy.nSynced = g_copy.nEnd;
+        g_copy.bytes.clear();
+        g_copy.bUntrusted = false;
+        return true;
+    }
+    if (!g_copy.bKept) return false;
+    wchar_t szNew[262];
+    if (swprintf(szNew, 262, L"%ls~", szDataFilePath) < 0) return false;
+    DeleteFile(szNew);
+    HANDLE hNew = WriteDataFileAnew(h, szNew, g_copy.nSynced, &g_copy.bytes);
+    if (hNew == INVALID_HANDLE_VALUE) return false;
+    if (!MoveFileEx(szNew, szDataFilePath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        CloseHandle(hNew);
+        DeleteFile(szNew);
+        return false;
+    }
+    hDataFile = hNew;
+    ++g_nGeneration;
+    CloseHandle(h);
+    g_copy.nSynced = g_copy.nEnd;
+    g_copy.bytes.clear();
+    g_copy.bUntrusted = false;
+    g_nCutBackTo = -1;
+    return true;
+}
+
+enum class SyncOutcome { None, Synced, Failed };
+
+// Syncs the open file. After a failure, bWriteAgain writes the file anew from the copy instead; without it nothing
+// is synced (None), since a sync that succeeds then proves nothing. None also when no file is open or the handle was
+// closed or replaced during the sync. *pnCovered: the end the sync covered.
+static SyncOutcome SyncOpenDataFile(bool bWriteAgain, int64_t *pnCovered = nullptr)
+{
+    std::unique_lock<std::mutex> g(g_dataFileLock);
+    g_syncDone.wait(g, [] { return !g_bSyncing; });
+    HANDLE h = hDataFile;
+    if (h == INVALID_HANDLE_VALUE) return SyncOutcome::None;
+    if (g_copy.bUntrusted) {
+        if (!bWriteAgain) return SyncOutcome::None;
+        if (pnCovered) *pnCovered = g_copy.nEnd;
+        return WriteAnewFromCopy(h) ? SyncOutcome::Synced : SyncOutcome::Failed;
+    }
+    const unsigned nGeneration = g_nGeneration;
+    const int64_t nCovered = g_copy.nEnd;
+    if (pnCovered) *pnCovered = nCovered;
+    g_bSyncing = true;
+    g.unlock();
+    // Writers go on meanwhile; the platform keeps the descriptor open while the call runs even if it is closed.
+    const bool ok = FlushFileBuffers(h);
+    g.lock();
+    g_bSyncing = false;
+    g_syncDone.notify_all();
+    if (nGeneration != g_nGeneration) return SyncOutcome::None;
+    TakeSyncResult(nCovered, ok);
+    return ok ? SyncOutcome::Synced : SyncOutcome::Failed;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Background sync: while a file is written, what was written reaches the disk within about a second, synced on a
 // thread of its own, so that neither the user-interface thread nor a reader waits for the disk.
@@ -65,26 +199,11 @@ std::atomic<int> g_bSyncsOn{1};
 std::atomic<long> g_nSyncCount{0};
 std::atomic<long long> g_nSyncedSize{0};
 
-// A background sync of h (the open data file), counted with the size it covers.
-BOOL SyncDataFile(HANDLE h)
-{
-    int64_t nSize = -1;
-    GetFileSizeEx(h, &nSize);
-    BOOL ok = FlushFileBuffers(h);
-    g_nSyncCount++;
-    if (ok) g_nSyncedSize = nSize;
-    return ok;
-}
-
 class DataFileSyncer;
 DataFileSyncer &Syncer();
 
 class DataFileSyncer {
 public:
-    // Held while the open file is synced, closed or replaced: a sync never runs on a handle being closed, and none
-    // begins on a closed one. Writers never take it.
-    std::mutex handleLock;
-
     // A write went through: the open file is synced soon (at once, or a rest after the sync before).
     void Request()
     {
@@ -93,8 +212,8 @@ public:
         // A process forked from one that synced has no sync thread of its own yet.
         if (startedIn != getpid()) {
             startedIn = getpid();
-            // The thread lives as long as the process; it holds a handle only while it syncs it. At exit it is
-            // stopped before the file layer it uses is torn down.
+            // The thread lives as long as the process. At exit it is stopped before the file layer it uses is
+            // torn down.
             static const bool bStopAtExit = std::atexit([] { Syncer().StopAtExit(); }) == 0;
             (void)bStopAtExit;
             std::thread(&DataFileSyncer::Run, this).detach();
@@ -108,16 +227,12 @@ public:
     // The process ends: a sync under way is let finish, and none begins after it.
     void StopAtExit()
     {
-        {
-            std::lock_guard<std::mutex> lock(stateLock);
-            // A process forked from one that synced has no thread here, and the handle lock may be the parent's.
-            if (startedIn != getpid()) {
-                bExiting = true;
-                return;
-            }
-        }
-        std::lock_guard<std::mutex> hold(handleLock);
+        std::unique_lock<std::mutex> lock(stateLock);
         bExiting = true;
+        // A process forked from one that synced has no thread here.
+        if (startedIn != getpid()) return;
+        wake.notify_all();
+        idle.wait(lock, [this] { return !bSyncing; });
     }
 
 private:
@@ -125,30 +240,38 @@ private:
     {
         std::unique_lock<std::mutex> lock(stateLock);
         for (;;) {
-            wake.wait(lock, [this] { return bPending; });
-            while (std::chrono::steady_clock::now() < nextSync) wake.wait_until(lock, nextSync);
+            wake.wait(lock, [this] { return bPending && !bExiting; });
+            while (!bExiting && std::chrono::steady_clock::now() < nextSync) wake.wait_until(lock, nextSync);
+            if (bExiting) continue;
             bPending = false;
             nextSync = std::chrono::steady_clock::now() + kSyncRest;
+            bSyncing = true;
             lock.unlock();
             SyncOpenFile();
             lock.lock();
+            bSyncing = false;
+            idle.notify_all();
         }
     }
 
-    void SyncOpenFile()
+    static void SyncOpenFile()
     {
-        std::lock_guard<std::mutex> hold(handleLock);
-        HANDLE h = hDataFile;
-        if (h == INVALID_HANDLE_VALUE || bExiting) return;
+        int64_t nCovered = 0;
+        const SyncOutcome outcome = SyncOpenDataFile(false, &nCovered);
+        if (outcome == SyncOutcome::None) return;
+        g_nSyncCount++;
+        if (outcome == SyncOutcome::Synced) g_nSyncedSize = nCovered;
         // What was written may not be on the disk: a failed write of this file (told by the user-interface thread).
-        if (!SyncDataFile(h)) ReportDataFileError();
+        else ReportDataFileError();
     }
 
-    std::mutex stateLock;  // the fields below; never held while the disk is synced
+    std::mutex stateLock;  // the fields below
     std::condition_variable wake;
+    std::condition_variable idle;  // bSyncing became false
     pid_t startedIn = 0;
     bool bPending = false;
-    bool bExiting = false;  // under handleLock (or alone in a forked process without the thread)
+    bool bExiting = false;
+    bool bSyncing = false;
     std::chrono::steady_clock::time_point nextSync{};
 };
 
@@ -178,12 +301,13 @@ int OpenDataFileHandle()
     CloseDataFile();
     HANDLE h = CreateFile(szDataFilePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return 0;
+    int64_t nSize = 0;
+    GetFileSizeEx(h, &nSize);
     {
         std::lock_guard<std::mutex> g(g_dataFileLock);
-        hDataFile = h;
+        TakeHandle(h, nSize);
         bDataFileWriteFailed = 0;
         g_bFailureReported = 0;
-        g_nCutBackTo = -1;
         g_bLossPosted = 0;
     }
     return 1;
@@ -191,11 +315,11 @@ int OpenDataFileHandle()
 
 void CloseDataFile()
 {
-    std::lock_guard<std::mutex> hold(Syncer().handleLock);
     HANDLE h;
     {
         std::lock_guard<std::mutex> g(g_dataFileLock);
-        h = hDataFile.exchange(INVALID_HANDLE_VALUE);
+        h = hDataFile;
+        TakeHandle(INVALID_HANDLE_VALUE, 0);
     }
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
 }
@@ -251,20 +375,27 @@ void ReportDataFileError()
     }
 }
 
-void BeginDataFileRun()
+int BeginDataFileRun()
 {
     bDataFileWriteFailed = 0;
     g_bFailureReported = 0;
+    // After a failure the file is written anew, with the bytes the disk may have lost, before the run writes.
+    std::unique_lock<std::mutex> g(g_dataFileLock);
+    g_syncDone.wait(g, [] { return !g_bSyncing; });
+    HANDLE h = hDataFile;
+    if (h == INVALID_HANDLE_VALUE || !g_copy.bUntrusted || WriteAnewFromCopy(h)) return 1;
+    g.unlock();
+    ReportDataFileError();
+    return 0;
 }
 
 int FlushDataFile()
 {
-    std::unique_lock<std::mutex> hold(Syncer().handleLock);
-    HANDLE h = hDataFile;
-    if (h == INVALID_HANDLE_VALUE) return 0;
-    BOOL ok = FlushFileBuffers(h);
-    hold.unlock();
-    if (!ok || bDataFileWriteFailed) {
+    SyncOutcome outcome = SyncOpenDataFile(true);
+    // A handle put back during the sync is synced itself.
+    if (outcome == SyncOutcome::None) outcome = SyncOpenDataFile(true);
+    if (outcome == SyncOutcome::None) return 0;
+    if (outcome == SyncOutcome::Failed || bDataFileWriteFailed) {
         ReportDataFileError();
         return 0;
     }
@@ -279,6 +410,7 @@ int WriteDataRecords(const char *pRecords, int nCount)
     HANDLE h = hDataFile;
     if (h == INVALID_HANDLE_VALUE) return 0;
     bool ok = true;
+    DWORD dwError = ERROR_GEN_FAILURE;
     if (g_nCutBackTo >= 0) {
         if (SetEndOfFileAt(h, g_nCutBackTo))
             g_nCutBackTo = -1;
@@ -290,14 +422,19 @@ int WriteDataRecords(const char *pRecords, int nCount)
     if (ok) {
         DWORD written = 0;
         ok = WriteFile(h, pRecords, len, &written, nullptr) && written == len;
+        if (!ok) dwError = GetLastError();
         // A write that failed part way (a full disk) is cut back to the file's size before it, the last whole
         // record, so that nothing written later is shifted.
         const int64_t nBefore = ((int64_t)info.nFileSizeHigh << 32) | info.nFileSizeLow;
         if (!ok && written > 0 && !SetEndOfFileAt(h, nBefore)) g_nCutBackTo = nBefore;
+        if (ok) KeepWritten(pRecords, len);
         // A file deleted while open is put back by the user-interface thread (its bytes are still all here).
         if (info.nNumberOfLinks == 0 && g_hwndNotice && !g_bLossPosted.exchange(1))
             PostMessage(g_hwndNotice, WM_DATAFILE_LOST, 0, 0);
     }
+    // A full disk refuses the bytes before they reach the file; any other failure leaves what was written before
+    // in doubt.
+    if (!ok && dwError != ERROR_DISK_FULL) g_copy.bUntrusted = true;
     g.unlock();
     if (!ok) {
         ReportDataFileError();
@@ -319,33 +456,44 @@ static void MakeFoldersOf(const wchar_t *szPath)
     }
 }
 
-// Writes every byte of the deleted open file hOld into a new file at szDataFilePath (its folders made again) and
-// returns the new file's handle with hOld's read offset; INVALID_HANDLE_VALUE (nothing left behind) when it fails.
-static HANDLE PutBackDataFile(HANDLE hOld)
+// Writes a new file at szPath (which must not exist): the first nOldBytes of the open file hOld (all of them when
+// -1), then pTail's bytes, synced; returns its handle with hOld's read offset, or INVALID_HANDLE_VALUE (nothing left
+// behind) when it fails.
+static HANDLE WriteDataFileAnew(HANDLE hOld, const wchar_t *szPath, int64_t nOldBytes, const std::vector<char> *pTail)
 {
-    MakeFoldersOf(szDataFilePath);
-    HANDLE hNew = CreateFile(szDataFilePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    HANDLE hNew = CreateFile(szPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
     if (hNew == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
     int64_t nReadAt = 0;
     bool ok = SetFilePointerEx(hOld, 0, &nReadAt, FILE_CURRENT) && SetFilePointerEx(hOld, 0, nullptr, FILE_BEGIN);
+    if (ok && nOldBytes < 0) ok = GetFileSizeEx(hOld, &nOldBytes);
     std::vector<char> buffer(65536);
-    while (ok) {
+    for (int64_t nLeft = nOldBytes; ok && nLeft > 0;) {
         DWORD got = 0, put = 0;
-        if (!ReadFile(hOld, buffer.data(), (DWORD)buffer.size(), &got, nullptr)) ok = false;
-        if (!ok || got == 0) break;
-        ok = WriteFile(hNew, buffer.data(), got, &put, nullptr) && put == got;
+        const DWORD want = (DWORD)std::min<int64_t>(nLeft, (int64_t)buffer.size());
+        ok = ReadFile(hOld, buffer.data(), want, &got, nullptr) && got == want &&
+             WriteFile(hNew, buffer.data(), got, &put, nullptr) && put == got;
+        nLeft -= got;
     }
-    int64_t nOldSize = -1, nNewSize = -2;
-    ok = ok && GetFileSizeEx(hOld, &nOldSize) && GetFileSizeEx(hNew, &nNewSize) && nOldSize == nNewSize &&
-         FlushFileBuffers(hNew);
+    DWORD put = 0;
+    const DWORD nTail = pTail ? (DWORD)pTail->size() : 0;
+    if (ok && nTail > 0) ok = WriteFile(hNew, pTail->data(), nTail, &put, nullptr) && put == nTail;
+    int64_t nNewSize = -1;
+    ok = ok && GetFileSizeEx(hNew, &nNewSize) && nNewSize == nOldBytes + nTail && FlushFileBuffers(hNew);
     SetFilePointerEx(hOld, nReadAt, nullptr, FILE_BEGIN);
     if (!ok) {
         CloseHandle(hNew);
-        DeleteFile(szDataFilePath);
+        DeleteFile(szPath);
         return INVALID_HANDLE_VALUE;
     }
     SetFilePointerEx(hNew, nReadAt, nullptr, FILE_BEGIN);
     return hNew;
+}
+
+// Writes every byte of the deleted open file hOld into a new file at szDataFilePath (its folders made again).
+static HANDLE PutBackDataFile(HANDLE hOld)
+{
+    MakeFoldersOf(szDataFilePath);
+    return WriteDataFileAnew(hOld, szDataFilePath, -1, nullptr);
 }
 
 // Whether the file open at h is no longer under any name (deleted while open).
@@ -357,24 +505,23 @@ static bool IsDeletedWhileOpen(HANDLE h)
 
 int CheckDataFileAtPath()
 {
-    // Open under its name (renamed or not): it goes on as it is, without waiting for a sync under way.
+    // Open under its name (renamed or not): it goes on as it is, without waiting for a write under way.
     if (!IsDeletedWhileOpen(hDataFile)) return 1;
-    std::unique_lock<std::mutex> hold(Syncer().handleLock);
     std::unique_lock<std::mutex> g(g_dataFileLock);
     HANDLE hOld = hDataFile;
     if (!IsDeletedWhileOpen(hOld)) return 1;
     HANDLE hNew = PutBackDataFile(hOld);
     if (hNew != INVALID_HANDLE_VALUE) {
+        // The same bytes at the same places: what is kept of them, and whether the disk is trusted, go on.
         hDataFile = hNew;
+        ++g_nGeneration;
         g_bLossPosted = 0;
         g.unlock();
         CloseHandle(hOld);
-        hold.unlock();
         ShowMessageDialog(hwndLog ? hwndLog : hwndMain, L"MESSAGEOK", L"WARNING", kPutBackText);
         return 1;
     }
     g.unlock();
-    hold.unlock();
     // Told once per recording run, like a failed write; the session drops to stand-by.
     bDataFileWriteFailed = 1;
     int expected = 0;

@@ -301,10 +301,10 @@ int StartLogging()
                           L"Cannot start logging.\r\nPlease increase the map size\r\nby 20-25%.");
         return nRecordingState;
     }
-    // A new run: a failure of the file is told again. A file deleted since the pause is put back first; one that
-    // cannot be put back keeps the session in stand-by (the box has told why).
-    BeginDataFileRun();
-    if (!CheckDataFileAtPath()) {
+    // A new run: a failure of the file is told again. What the disk may have lost in a failure is written again,
+    // and a file deleted since the pause is put back, first; when either fails the session stays in stand-by (the
+    // box has told why).
+    if (!BeginDataFileRun() || !CheckDataFileAtPath()) {
         FocusLog();
         return nRecordingState;
     }

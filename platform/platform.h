@@ -521,6 +521,8 @@ struct OPENFILENAME {
     const wchar_t *lpstrDefExt;
     DWORD Flags;
 };
+// FALSE when no file was chosen: the last error is ERROR_SUCCESS when the operator cancelled, else the reason the
+// chooser could not be used (ERROR_TOO_MANY_OPEN_FILES: no descriptors left for it).
 BOOL GetSaveFileName(OPENFILENAME *);
 BOOL GetOpenFileName(OPENFILENAME *);
 struct CHOOSECOLOR { HWND hwndOwner; COLORREF rgbResult; COLORREF *lpCustColors; DWORD Flags; };
@@ -595,6 +597,13 @@ BOOL GetFileSizeEx(HANDLE, int64_t *size);
 BOOL FlushFileBuffers(HANDLE);
 // Cuts the file back to `size` bytes (SetEndOfFile at that size; never grows it); the read offset stays.
 BOOL SetEndOfFileAt(HANDLE, int64_t size);
+// What a handle is open on: a file on a disk, a character device (a port, /dev/null), a pipe; FILE_TYPE_UNKNOWN for
+// an invalid handle.
+#define FILE_TYPE_UNKNOWN 0x0000u
+#define FILE_TYPE_DISK 0x0001u
+#define FILE_TYPE_CHAR 0x0002u
+#define FILE_TYPE_PIPE 0x0003u
+DWORD GetFileType(HANDLE);
 // What the handle knows of its file: the device, the file's index on it, its size and how many names lead to it
 // (0 once it was deleted while open; its bytes stay readable through the handle until it is closed).
 struct BY_HANDLE_FILE_INFORMATION {
@@ -737,6 +746,8 @@ void PlatformFailRegisterClass(const wchar_t *className);
 void PlatformSetTickSource(std::function<DWORD()> source);
 // While on, every sync of a file (FlushFileBuffers) fails, as on a disk that fails to take what was written.
 void PlatformFailFileSyncs(bool fail);
+// The same with the errno the sync fails with (0 clears): EROFS or EINVAL stand for what the kernel answers.
+void PlatformFailFileSyncsWith(int err);
 // Every modal dialog the layer shows (message boxes, setup dialogs, choosers) is recorded. Choosers are recorded
 // under the names "SAVEFILE" and "OPENFILE" (caption: the title, text: the proposed name) and "CHOOSECOLOR".
 struct ShownDialog { std::wstring templateName; std::wstring caption; std::wstring text; };

@@ -8,16 +8,6 @@
 
 namespace {
 
-const wchar_t kFileErrorText[] = L"Cannot write to the data file.\r\nCheck the card or disk.\r\nRecording is paused.";
-
-// An event record of this label at the fixed tick.
-std::string Event(const std::string &label)
-{
-    std::string padded = label;
-    padded.resize(11, ' ');
-    return Rec("X" + padded + "     123456789");
-}
-
 class DataFileLossTest : public DataFileDialogTest {
 protected:
     void TearDown() override

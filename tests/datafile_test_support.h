@@ -174,3 +174,28 @@ inline std::string Rec(const std::string &content, int L = 27)
     r.resize((size_t)L - 1, ' ');
     return r + "\n";
 }
+
+// The FILE ERROR box's text for a write or sync of the open data file that failed.
+inline const wchar_t kFileErrorText[] =
+    L"Cannot write to the data file.\r\nCheck the card or disk.\r\nRecording is paused.";
+
+// An event record of this label at the fixed tick.
+inline std::string Event(const std::string &label)
+{
+    std::string padded = label;
+    padded.resize(11, ' ');
+    return Rec("X" + padded + "     123456789");
+}
+
+// The bytes of the file from nFrom to its end read back as NULs, as from a card whose write-back failed.
+inline void LoseFileBytesFrom(const std::string &path, size_t nFrom)
+{
+    const std::string bytes = ReadFileBytes(path);
+    ASSERT_GT(bytes.size(), nFrom);
+    std::string zeroed = bytes.substr(0, nFrom) + std::string(bytes.size() - nFrom, '\0');
+    // Written in place through a descriptor of its own: the program's open handle sees the same file.
+    FILE *f = fopen(path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fwrite(zeroed.data(), 1, zeroed.size(), f), zeroed.size());
+    fclose(f);
+}

@@ -6,8 +6,6 @@
 
 namespace {
 
-const wchar_t kFileErrorText[] = L"Cannot write to the data file.\r\nCheck the card or disk.\r\nRecording is paused.";
-
 class DataFileWriteFailureTest : public DataFileDialogTest {
 protected:
     std::vector<ShownDialog> FileErrors()

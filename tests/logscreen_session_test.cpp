@@ -297,6 +297,36 @@ TEST_F(LogSessionTest, GoThatCannotWriteItsStartRecordStaysInStandBy)
     }
 }
 
+// A pause whose sync fails tells it; Go while the card still fails tells it again and stays in stand-by; Go once it
+// works first writes the file anew with what the card lost since the last good sync, then records.
+TEST_F(LogSessionTest, GoAfterAFailedSyncWritesTheLostRecordsFirst)
+{
+    PlatformScriptFileChooser(L"C:\\data\\go.T61");
+    ASSERT_EQ(CreateDataFileStep(), -1);
+    const std::string path = root + "/C/data/go.T61";
+    const size_t nSynced = ReadFileBytes(path).size();
+    ASSERT_EQ(StartLogging(), 1);
+    PlatformClearShownDialogs();
+    PlatformFailFileSyncs(true);
+    EXPECT_EQ(PauseLogging(), -1);
+    PlatformFailFileSyncs(false);
+    const std::string written = ReadFileBytes(path);
+    LoseFileBytesFrom(path, nSynced);
+    PlatformFailFileSyncs(true);
+    EXPECT_EQ(StartLogging(), -1);
+    PlatformFailFileSyncs(false);
+    EXPECT_EQ(nRecordingState, -1);
+    std::vector<ShownDialog> boxes = MessageBoxesShown();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].text, kFileErrorText);
+
+    EXPECT_EQ(StartLogging(), 1);
+    const std::string after = ReadFileBytes(path);
+    EXPECT_EQ(after.substr(0, written.size()), written);
+    EXPECT_EQ(after.substr(written.size(), 10), "X$STARTED ");
+    EXPECT_EQ(MessageBoxesShown().size(), 2u);
+}
+
 // The data file, or its folder, deleted while recording: the pause puts it back at its path with every record, the
 // operator is told once, and the session goes on into the same file.
 TEST_F(LogSessionTest, FileDeletedWhileRecordingIsPutBackAtThePause)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -296,6 +297,75 @@ TEST_F(PlatformFiles, WriteToAFullDeviceFails) {
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_DISK_FULL);
     EXPECT_EQ(n, 0u);
     CloseHandle(h);
+}
+
+// A sync that fails is a failed write for a file (and for the folder that holds a rename), whatever the kernel
+// answers; a device or pipe that keeps nothing to sync ("invalid argument", "read-only file system") still succeeds.
+struct SyncCase {
+    const char *what;
+    const char *kind;  // "file", "null" (/dev/null), "fifo"
+    int err;           // what every sync answers (0: the kernel's own answer)
+    bool synced;
+};
+void PrintTo(const SyncCase &c, std::ostream *os) { *os << c.what; }
+
+class PlatformFileSync : public PlatformFiles, public ::testing::WithParamInterface<SyncCase> {
+protected:
+    void TearDown() override {
+        PlatformFailFileSyncsWith(0);
+        PlatformFiles::TearDown();
+    }
+};
+
+TEST_P(PlatformFileSync, FailedSyncOfAFileIsAFailure) {
+    const SyncCase &c = GetParam();
+    const std::string kind = c.kind;
+    std::string path = kind == "null" ? "/dev/null" : root_ + "/C/ProgramData/Ulvane/sync.dat";
+    if (kind == "fifo") {
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    }
+    std::wstring wide(path.begin(), path.end());
+    HANDLE h = Open(wide.c_str(), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    if (kind != "fifo") {
+        ASSERT_TRUE(WriteFile(h, "data\n", 5, &n, nullptr));
+    }
+    PlatformFailFileSyncsWith(c.err);
+    EXPECT_EQ(FlushFileBuffers(h) != FALSE, c.synced);
+    PlatformFailFileSyncsWith(0);
+    CloseHandle(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PlatformFileSync,
+    ::testing::Values(SyncCase{"FileSynced", "file", 0, true}, SyncCase{"FileReadOnlyFileSystem", "file", EROFS, false},
+                      SyncCase{"FileInvalidArgument", "file", EINVAL, false}, SyncCase{"FileIoError", "file", EIO, false},
+                      SyncCase{"FileDiskFull", "file", ENOSPC, false}, SyncCase{"NullDevice", "null", 0, true},
+                      SyncCase{"NullDeviceInvalidArgument", "null", EINVAL, true},
+                      SyncCase{"NullDeviceReadOnly", "null", EROFS, true}, SyncCase{"NullDeviceIoError", "null", EIO, false},
+                      SyncCase{"Pipe", "fifo", 0, true}, SyncCase{"PipeReadOnly", "fifo", EROFS, true}),
+    [](const ::testing::TestParamInfo<SyncCase> &info) { return std::string(info.param.what); });
+
+// A rename made durable by a sync of its folder fails when that sync fails (the file system went read-only after an
+// I/O error): the settings save takes it as its own failure.
+TEST_F(PlatformFiles, RenameWhoseFolderSyncFailsIsAFailure) {
+    const std::string folder = root_ + "/C/ProgramData/Ulvane/";
+    for (int err : {EROFS, EINVAL}) {
+        FILE *f = fopen((folder + "new.ini").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fclose(f);
+        PlatformFailFileSyncsWith(err);
+        EXPECT_FALSE(MoveFileEx(L"C:\\ProgramData\\Ulvane\\new.ini", L"C:\\ProgramData\\Ulvane\\settings.ini",
+                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            << err;
+        PlatformFailFileSyncsWith(0);
+    }
+    FILE *f = fopen((folder + "new.ini").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    EXPECT_TRUE(MoveFileEx(L"C:\\ProgramData\\Ulvane\\new.ini", L"C:\\ProgramData\\Ulvane\\settings.ini",
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
 }
 
 // Cutting back: the file shrinks to the size asked for, never grows, drops what was read ahead past the new end and

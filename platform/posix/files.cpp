@@ -271,30 +271,53 @@ DWORD GetFileSize(HANDLE h, DWORD *high) {
     return (DWORD)((uint64_t)st.st_size & 0xFFFFFFFFu);
 }
 
-static std::atomic<bool> g_failFileSyncs{false};
+// While nonzero, every fsync of a file fails with this errno (EIO when the hook is given true).
+static std::atomic<int> g_nFailFileSyncsWith{0};
 
-void PlatformFailFileSyncs(bool fail) { g_failFileSyncs = fail; }
+void PlatformFailFileSyncs(bool fail) { g_nFailFileSyncsWith = fail ? EIO : 0; }
+void PlatformFailFileSyncsWith(int err) { g_nFailFileSyncsWith = err; }
+
+int SyncDescriptor(int fd) {
+    int err = 0;
+    if (int forced = g_nFailFileSyncsWith.load()) {
+        err = forced;
+    } else {
+        while (fsync(fd) != 0) {
+            err = errno;
+            if (err != EINTR) break;
+            err = 0;
+        }
+    }
+    if (err == EINVAL || err == EROFS) {
+        // A device, pipe or socket keeps nothing to sync. A file or folder does: a file system gone read-only
+        // after an I/O error (or one that cannot sync) has not kept what was written.
+        struct stat st;
+        if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return 0;
+    }
+    return err;
+}
 
 BOOL FlushFileBuffers(HANDLE h) {
     KernelKind kind;
     if (KernelHandleKind(h, &kind) && kind == KernelKind::Port) return PortFlushFileBuffers(h);
     KernelRef ref(h, KernelKind::File);
     if (!ref) return FALSE;
-    if (g_failFileSyncs) {
-        SetLastError(ERROR_GEN_FAILURE);
-        return FALSE;
-    }
     // Not under the write lock: writers go on while the disk takes what they wrote before (the reference keeps the
     // descriptor open meanwhile).
-    FileObject *f = ref.as<FileObject>();
-    while (fsync(f->fd) != 0) {
-        int err = errno;
-        if (err == EINTR) continue;
-        if (err == EINVAL || err == EROFS) return TRUE;  // a device or pipe that keeps nothing to sync
-        SetLastError(err == ENOSPC || err == EDQUOT ? ERROR_DISK_FULL : ERROR_GEN_FAILURE);
-        return FALSE;
-    }
-    return TRUE;
+    int err = SyncDescriptor(ref.as<FileObject>()->fd);
+    if (err == 0) return TRUE;
+    SetLastError(ErrnoToError(err));
+    return FALSE;
+}
+
+DWORD GetFileType(HANDLE h) {
+    KernelKind kind;
+    if (KernelHandleKind(h, &kind) && kind == KernelKind::Port) return FILE_TYPE_CHAR;
+    KernelRef ref(h, KernelKind::File);
+    struct stat st;
+    if (!ref || fstat(ref.as<FileObject>()->fd, &st) != 0) return FILE_TYPE_UNKNOWN;
+    if (S_ISREG(st.st_mode)) return FILE_TYPE_DISK;
+    return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ? FILE_TYPE_PIPE : FILE_TYPE_CHAR;
 }
 
 BOOL SetEndOfFileAt(HANDLE h, int64_t size) {

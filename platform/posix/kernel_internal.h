@@ -64,6 +64,10 @@ bool KernelHandleKind(HANDLE h, KernelKind *kind);
 // table does not name to ERROR_GEN_FAILURE.
 DWORD ErrnoToError(int err);
 
+// fsync of a file, folder or device descriptor: 0 when what was written is on the disk, else the errno. A device,
+// pipe or socket that has nothing to sync (EINVAL, EROFS) counts as synced; a file or folder never does.
+int SyncDescriptor(int fd);
+
 // ---------------------------------------------------------------------------------------------------------------
 // Threads
 // ---------------------------------------------------------------------------------------------------------------

@@ -179,12 +179,9 @@ BOOL MoveFileEx(const wchar_t *from, const wchar_t *to, DWORD flags) {
             SetLastError(ErrnoToError(errno));
             return FALSE;
         }
-        int s;
-        while ((s = fsync(fd)) != 0 && errno == EINTR) {
-        }
-        int err = errno;
+        int err = SyncDescriptor(fd);
         close(fd);
-        if (s != 0 && err != EINVAL && err != EROFS) {
+        if (err != 0) {
             SetLastError(ErrnoToError(err));
             return FALSE;
         }

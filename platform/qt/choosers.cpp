@@ -12,7 +12,6 @@
 #include <QStyleOptionComboBox>
 
 #include <algorithm>
-#include <cstdio>
 #include <mutex>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -126,21 +125,26 @@ bool DescriptorsAvailable(int count)
     return ok;
 }
 
+// FALSE with ERROR_SUCCESS as the last error when the operator cancelled; with the reason when the chooser could
+// not be used.
 BOOL RunFileChooser(OPENFILENAME *ofn, bool save)
 {
-    if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) return FALSE;
+    if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    SetLastError(ERROR_SUCCESS);
     std::wstring title = ofn->lpstrTitle ? ofn->lpstrTitle : (save ? L"Save As" : L"Open");
     RecordShownDialog(save ? L"SAVEFILE" : L"OPENFILE", title, ofn->lpstrFile);
     std::wstring result;
     std::wstring scripted;
     if (TakeScriptedFileChooser(&scripted)) {
-        if (scripted.empty()) return FALSE;
+        if (scripted.empty()) return FALSE;  // cancelled
         result = scripted;
     } else {
-        // Without descriptors to spare the chooser is not opened: the call fails as a cancel would, with the
-        // reason as the last error, and the program goes on.
+        // Without descriptors to spare the chooser is not opened: the call fails with the reason as the last error
+        // (the caller tells the operator), and the program goes on.
         if (!DescriptorsAvailable(16)) {
-            fprintf(stderr, "%ls: too many files open for the file chooser\n", title.c_str());
             SetLastError(ERROR_TOO_MANY_OPEN_FILES);
             return FALSE;
         }
@@ -168,7 +172,11 @@ BOOL RunFileChooser(OPENFILENAME *ofn, bool save)
         EnterNestedLoop();
         int ok = dlg.exec();
         LeaveNestedLoop();
-        if (ok != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return FALSE;
+        if (ok != QDialog::Accepted || dlg.selectedFiles().isEmpty()) {
+            // Cancelled (whatever the handlers that ran meanwhile left as the last error).
+            SetLastError(ERROR_SUCCESS);
+            return FALSE;
+        }
         result = DrivePathFromReal(dlg.selectedFiles().first());
     }
     if (ofn->lpstrDefExt && *ofn->lpstrDefExt) {
@@ -177,7 +185,10 @@ BOOL RunFileChooser(OPENFILENAME *ofn, bool save)
         if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
             result += std::wstring(L".") + ofn->lpstrDefExt;
     }
-    if (result.size() + 1 > ofn->nMaxFile) return FALSE;
+    if (result.size() + 1 > ofn->nMaxFile) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
     std::wmemcpy(ofn->lpstrFile, result.c_str(), result.size() + 1);
     return TRUE;
 }

@@ -1,0 +1,340 @@
+// A card that fails while recording: a failed sync is a failed write (a file system gone read-only included), and
+// after one the next run first writes again, from the program's own copy, what the card may have lost. The cases
+// that matter run on a real ext4 card image (a loop mount, as root); the others stand a platform hook in for it.
+#include "datafile_test_support.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Writes event records "<prefix>00".. and returns their bytes.
+std::string WriteEvents(const char *szPrefix, int nCount)
+{
+    std::string bytes;
+    for (int i = 0; i < nCount; i++) {
+        char szLabel[16];
+        snprintf(szLabel, sizeof szLabel, "%s%02d", szPrefix, i);
+        std::wstring wide(szLabel, szLabel + strlen(szLabel));
+        EXPECT_EQ(WriteTaggedRecord(wide.c_str(), 'X'), 1);
+        bytes += Event(szLabel);
+    }
+    return bytes;
+}
+
+// Writes nCount numbered reading-like records in writes of 1000 and returns their bytes.
+std::string WriteManyRecords(int nCount)
+{
+    const int L = DataRecordBytes();
+    std::string bytes;
+    for (int nFirst = 0; nFirst < nCount; nFirst += 1000) {
+        std::string block;
+        for (int i = nFirst; i < nCount && i < nFirst + 1000; i++) {
+            char szContent[32];
+            snprintf(szContent, sizeof szContent, "R%09d", i);
+            block += Rec(szContent, L);
+        }
+        EXPECT_EQ(WriteDataRecords(block.data(), (int)(block.size() / (size_t)L)), 1);
+        bytes += block;
+    }
+    return bytes;
+}
+
+// The page cache lets go of the file: what is read next comes from the disk.
+void DropCachedPages(const std::string &path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+}
+
+class DataFileCardFailureTest : public DataFileDialogTest {
+protected:
+    void TearDown() override
+    {
+        PlatformFailFileSyncsWith(0);
+        DataFileDialogTest::TearDown();
+    }
+
+    int FileErrors()
+    {
+        int n = 0;
+        for (const ShownDialog &d : MessageBoxesShown()) n += d.caption == L"FILE ERROR" && d.text == kFileErrorText;
+        return n;
+    }
+};
+
+// A sync that fails with "read-only file system" or "invalid argument" is a failed write for a data file.
+TEST_F(DataFileCardFailureTest, SyncRefusedAsReadOnlyOrInvalidIsAFailedWrite)
+{
+    Build(INSTRUMENT_EM61MK2, 0);
+    for (int err : {EROFS, EINVAL}) {
+        OpenFile(L"refused.T61");
+        ASSERT_EQ(WriteTimeRecord(), 1);
+        PlatformFailFileSyncsWith(err);
+        EXPECT_EQ(FlushDataFile(), 0) << err;
+        PlatformFailFileSyncsWith(0);
+        EXPECT_EQ(bDataFileWriteFailed.load(), 1) << err;
+    }
+    EXPECT_EQ(FileErrors(), 2);
+}
+
+// After a failed sync the disk lost the bytes written since the last good one (they read back as NULs, as from a
+// card whose write-back failed); later syncs succeed without them. The next run writes the file anew with them, from
+// the program's copy, before it records; when that sync fails too, the box again and no run.
+TEST_F(DataFileCardFailureTest, NextRunWritesAgainWhatTheFailedSyncLost)
+{
+    Build(INSTRUMENT_EM61MK2, 0);
+    const std::string path = OpenFile(L"lost.T61");
+    std::string expected = WriteEvents("HEAD", 2);
+    ASSERT_EQ(FlushDataFile(), 1);
+    const size_t nSynced = expected.size();
+
+    expected += WriteEvents("RUN", 6);
+    PlatformFailFileSyncs(true);
+    EXPECT_EQ(FlushDataFile(), 0);
+    EXPECT_EQ(FileErrors(), 1);
+    // Written in stand-by after the failure: kept as well.
+    expected += WriteEvents("PAUSED", 1);
+    PlatformFailFileSyncs(false);
+    LoseFileBytesFrom(path, nSynced);
+
+    // The card still fails: the box again, and the run does not start.
+    PlatformFailFileSyncs(true);
+    EXPECT_EQ(BeginDataFileRun(), 0);
+    EXPECT_EQ(FileErrors(), 2);
+    PlatformFailFileSyncs(false);
+
+    EXPECT_EQ(BeginDataFileRun(), 1);
+    EXPECT_EQ(ReadFileBytes(path), expected);
+    expected += WriteEvents("$STARTED", 1);
+    EXPECT_EQ(FlushDataFile(), 1);
+    EXPECT_EQ(ReadFileBytes(path), expected);
+    EXPECT_EQ(FileErrors(), 2);
+}
+
+// A part record the disk took after the last whole write is not in the file written anew.
+TEST_F(DataFileCardFailureTest, WritingAgainEndsTheFileAtItsLastWholeRecord)
+{
+    Build(INSTRUMENT_EM61MK2, 0);
+    const std::string path = OpenFile(L"part.T61");
+    std::string expected = WriteEvents("A", 3);
+    PlatformFailFileSyncs(true);
+    EXPECT_EQ(FlushDataFile(), 0);
+    PlatformFailFileSyncs(false);
+    {
+        // The tail of a record the disk took half of.
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        out << "XPART";
+    }
+    EXPECT_EQ(BeginDataFileRun(), 1);
+    EXPECT_EQ(ReadFileBytes(path), expected);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// A File that cannot start
+// ---------------------------------------------------------------------------------------------------------------
+
+// A new file whose opening block cannot be made durable is not left behind under its survey name.
+TEST_F(DataFileCardFailureTest, NewFileThatCannotBeStartedIsRemoved)
+{
+    Build(INSTRUMENT_EM61MK2, 0);
+    PlainLine();
+    PlatformScriptFileChooser(L"C:\\data\\unsynced.T61");
+    PlatformFailFileSyncs(true);
+    const int nResult = CreateDataFileDialog(nullptr);
+    PlatformFailFileSyncs(false);
+    EXPECT_EQ(nResult, 0);
+    EXPECT_EQ(hDataFile.load(), INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(std::filesystem::exists(DataPath("unsynced.T61")));
+    EXPECT_EQ(CompleteDataFileOpen(nullptr, nResult), DATAFILE_WRITE_FAILED);
+    EXPECT_EQ(FileErrors(), 1);
+}
+
+// Out of file handles, File tells the operator why: for the file chooser, or for the data file itself.
+struct NoHandleCase {
+    const char *what;
+    bool bScriptedChooser;  // the chooser answers without descriptors; the data file's opening then fails
+    const wchar_t *text;
+};
+void PrintTo(const NoHandleCase &c, std::ostream *os) { *os << c.what; }
+
+class DataFileNoHandleTest : public DataFileCardFailureTest, public ::testing::WithParamInterface<NoHandleCase> {};
+
+TEST_P(DataFileNoHandleTest, FileWithoutHandlesShowsWhy)
+{
+    Build(INSTRUMENT_EM61MK2, 0);
+    PlainLine();
+    if (GetParam().bScriptedChooser) PlatformScriptFileChooser(L"C:\\data\\nohandle.T61");
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // No descriptor left above the ones open now.
+    int nFree = dup(0);
+    ASSERT_GE(nFree, 0);
+    close(nFree);
+    struct rlimit low = saved;
+    low.rlim_cur = (rlim_t)nFree;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    const int nResult = CreateDataFileDialog(nullptr);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(nResult, -1);
+    EXPECT_EQ(hDataFile.load(), INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(std::filesystem::exists(DataPath("nohandle.T61")));
+    std::vector<ShownDialog> boxes = MessageBoxesShown();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, L"FILE ERROR");
+    EXPECT_EQ(boxes[0].text, GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, DataFileNoHandleTest,
+    ::testing::Values(NoHandleCase{"Chooser", false, L"Cannot show the file chooser.\r\nToo many files are open."},
+                      NoHandleCase{"DataFile", true, L"Cannot open the data file.\r\nToo many files are open."}),
+    [](const ::testing::TestParamInfo<NoHandleCase> &info) { return std::string(info.param.what); });
+
+// ---------------------------------------------------------------------------------------------------------------
+// On a real card image: ext4 on a loop device over a file in a small tmpfs of its own.
+// ---------------------------------------------------------------------------------------------------------------
+class CardImageTest : public DataFileCardFailureTest {
+protected:
+    void SetUp() override
+    {
+        DataFileCardFailureTest::SetUp();
+        if (geteuid() != 0) GTEST_SKIP() << "mounting a card image needs root";
+        ram = root + "/card-ram";
+        image = ram + "/card.img";
+        card = root + "/C/data";
+        std::filesystem::create_directories(ram);
+        if (mount("tmpfs", ram.c_str(), "tmpfs", 0, "size=24m") != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
+        bRamMounted = true;
+        // Every block of the image taken in the tmpfs, so that only the blocks the test frees later fail.
+        if (!Run("truncate -s 16M '" + image + "' && mkfs.ext4 -q -F -b 4096 '" + image + "' && fallocate -l 16M '" +
+                 image + "'"))
+            GTEST_SKIP() << "cannot make an ext4 image here (mkfs.ext4 and fallocate of e2fsprogs and util-linux)";
+        if (!MountCard()) GTEST_SKIP() << "cannot mount a loop device here";
+    }
+    void TearDown() override
+    {
+        CloseDataFile();
+        if (bCardMounted) umount2(card.c_str(), MNT_DETACH);
+        if (bRamMounted) umount2(ram.c_str(), MNT_DETACH);
+        DataFileCardFailureTest::TearDown();
+    }
+
+    static bool Run(const std::string &command) { return system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+    bool MountCard()
+    {
+        bCardMounted = Run("mount -o loop '" + image + "' '" + card + "'");
+        return bCardMounted;
+    }
+    void RemountCard()
+    {
+        ASSERT_TRUE(Run("umount '" + card + "'"));
+        bCardMounted = false;
+        ASSERT_TRUE(MountCard());
+    }
+
+    // The card takes no new data blocks: the blocks free now are given back to the tmpfs, which is then filled.
+    void StopTakingNewBlocks()
+    {
+        // The file system's own records settled on the image, so that its free-block list is current.
+        ASSERT_TRUE(Run("fsfreeze -f '" + card + "' && fsfreeze -u '" + card + "'"));
+        FILE *p = popen(("dumpe2fs '" + image + "' 2>/dev/null").c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        int fd = open(image.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        char line[4096];
+        int nRanges = 0;
+        while (fgets(line, sizeof line, p)) {
+            const char *list = strstr(line, "  Free blocks: ");
+            if (!list) continue;
+            list += strlen("  Free blocks: ");
+            long a, b;
+            int used = 0;
+            while (sscanf(list, " %ld%n", &a, &used) == 1) {
+                list += used;
+                b = a;
+                if (*list == '-' && sscanf(list + 1, "%ld%n", &b, &used) == 1) list += 1 + used;
+                ASSERT_EQ(fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, (off_t)a * 4096,
+                                    (off_t)(b - a + 1) * 4096),
+                          0);
+                nRanges++;
+                if (*list == ',') list++;
+            }
+        }
+        pclose(p);
+        close(fd);
+        ASSERT_GT(nRanges, 0);
+        Run("dd if=/dev/zero of='" + ram + "/fill' bs=64k");
+    }
+    void TakeNewBlocksAgain() { ASSERT_TRUE(std::filesystem::remove(ram + "/fill")); }
+
+    std::string ram, image, card;
+    bool bRamMounted = false, bCardMounted = false;
+};
+
+// The card's file system goes read-only after an I/O error ("mount -o remount,abort" stands in for it): the sync
+// fails, the FILE ERROR box tells it, and no run starts on it.
+TEST_F(CardImageTest, CardGoneReadOnlyIsAFailedWrite)
+{
+    Build(INSTRUMENT_CS21, 0);
+    OpenFile(L"readonly.R21");
+    WriteEvents("HEAD", 2);
+    ASSERT_EQ(FlushDataFile(), 1);
+    WriteEvents("RUN", 17);
+    ASSERT_TRUE(Run("mount -o remount,abort '" + card + "'"));
+    EXPECT_EQ(FlushDataFile(), 0);
+    EXPECT_EQ(bDataFileWriteFailed.load(), 1);
+    EXPECT_EQ(FileErrors(), 1);
+    EXPECT_EQ(BeginDataFileRun(), 0);
+    EXPECT_EQ(FileErrors(), 2);
+}
+
+// A card that stops taking new data blocks: the write-back fails, the kernel says so once, and the records read
+// back as NULs from the card. While the card still fails, no run starts; once it takes blocks again, the next run
+// writes them again before its own, and the card holds every record after a remount.
+TEST_F(CardImageTest, RecordsLostByAFailedWriteBackAreWrittenAgainBeforeTheNextRun)
+{
+    Build(INSTRUMENT_EM61MK2, 0);
+    const std::string path = OpenFile(L"card.T61");
+    std::string expected = WriteEvents("HEAD", 3);
+    ASSERT_EQ(FlushDataFile(), 1);
+    // The file's first block is on the card; the blocks after it are new.
+    const size_t nKept = 4096;
+
+    StopTakingNewBlocks();
+    // More than the blocks the file system set aside for the file before (2 MB at most).
+    expected += WriteManyRecords(120000);
+    EXPECT_EQ(FlushDataFile(), 0);
+    EXPECT_EQ(FileErrors(), 1);
+    expected += WriteEvents("PAUSED", 1);
+    // What the card holds now: the kernel lets go of the pages whose write-back failed, and reads NULs for them.
+    DropCachedPages(path);
+    const std::string onCard = ReadFileBytes(path);
+    ASSERT_EQ(onCard.substr(0, nKept), expected.substr(0, nKept));
+    const long nLost = (long)std::count(onCard.begin() + nKept, onCard.end(), '\0');
+    RecordProperty("bytesLostOnTheCard", (int)nLost);
+    EXPECT_GT(nLost, 0) << "the card image kept what its failed write-back should have lost";
+
+    EXPECT_EQ(BeginDataFileRun(), 0);
+    EXPECT_EQ(FileErrors(), 2);
+
+    TakeNewBlocksAgain();
+    EXPECT_EQ(BeginDataFileRun(), 1);
+    expected += WriteEvents("$STARTED", 1);
+    expected += WriteEvents("NEXT", 20);
+    EXPECT_EQ(FlushDataFile(), 1);
+    EXPECT_EQ(FileErrors(), 2);
+    CloseDataFile();
+    RemountCard();
+    EXPECT_EQ(ReadFileBytes(path), expected);
+}
+
+}  // namespace
