@@ -120,7 +120,7 @@ DWORD InstrumentSimulatorThread(void *)
             adwFrameTick[0] = dwTick;
             NotifyLogScreen(WM_EM61MK2_READING);
         }
-        bInstrumentConnBreak = 0;
+        ++nInstrumentDataCount;
         bInstrumentIdle = 1;
     }
     return 0;
@@ -159,6 +159,7 @@ DWORD Em384SimulatorThread(void *)
         DWORD dwTick = GetTickCount();
         adwFrameTick[0] = dwTick;
         dwInstrumentDataTick = dwTick;
+        ++nInstrumentDataCount;
         NotifyLogScreen(WM_EM384_READING);
     }
     return 0;

@@ -25,7 +25,7 @@ protected:
         nFrameDecimation = 1;
         nFrameCount = 0;
         nRecordingState = 0;
-        bInstrumentConnBreak = 0;
+        ClearInstrumentReArm();
         nSensorsMinus1 = 1;
     }
     void TearDown() override

@@ -58,7 +58,7 @@ protected:
         nFrameCount = 0;
         nRecordingState = 0;
         nInstrumentRecordLength = 12;
-        bInstrumentConnBreak = 0;
+        ClearInstrumentReArm();
     }
     void TearDown() override { PlatformClearDialogScripts(); }
 

@@ -553,7 +553,7 @@ TEST(SurveyLinkWatch, SilenceWritesTheBreakRecordRingsAndReArms)
                 return sent.find("HX") != std::string::npos;
             },
             4000));
-        CHILD_CHECK(PlatformWaitFor([] { return bInstrumentConnBreak == 0; }, 4000));
+        CHILD_CHECK(PlatformWaitFor([] { return InstrumentReArmPending() == 0; }, 4000));
         CHILD_CHECK(FramesArrive(4000));
         PlatformPump(1500);
         Facts facts;
@@ -758,7 +758,7 @@ TEST(SurveyWheel, ReplugWhileLoggingFindsThePortAgainAndRecordsTheWheel)
                 return sent.find("HW") != std::string::npos;
             },
             6000));
-        CHILD_CHECK(PlatformWaitFor([] { return bInstrumentConnBreak == 0; }, 6000));
+        CHILD_CHECK(PlatformWaitFor([] { return InstrumentReArmPending() == 0; }, 6000));
         CHILD_CHECK(sent.find("HX") == std::string::npos);
         // The wheel turns: every pulse is recorded, and the notice goes.
         const int nBefore = nTotalReadingCount;
