@@ -267,6 +267,7 @@ static int ObeyReArm(int nReader)
     }
     WaitAtReaderHoldPoint(READER_HOLD_IN_REARM);
     Sleep(1000);
+    StartListening();  // back at the port: the silence is measured from now
     nReArmRequest = PackReArm(nAnswer ? REARM_ANSWERED : REARM_UNANSWERED, nReader, ReArmCommandOf(v));
     return 1;
 }

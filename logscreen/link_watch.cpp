@@ -17,9 +17,9 @@
 //  LIVE   | port gone: missing, or lost and found again within  | BROKEN | up     | once | when recording | asked
 //         | this tick (it is opened by name at each tick)       |        |        |      |                |
 //  BROKEN | any tick without data since the break began or its  | BROKEN | kept   | -    | once per run   | again
-//         | port was last gone (silent or not; a re-arm sent or |        | up     |      | (first tick of |
-//         | answered, a port found again, a stamp of the data   |        |        |      | each run it    |
-//         | tick end nothing)                                   |        |        |      | touches)       |
+//         | port was last gone (silent or not; a re-arm sent or |        | up     |      | (first tick of | at a
+//         | answered, a port found again, a stamp of the data   |        |        |      | each run it    | silent
+//         | tick end nothing)                                   |        |        |      | touches)       | tick
 //  BROKEN | port gone again                                     | BROKEN | kept   | -    | as above       | again
 //  BROKEN | data since the break began (never on a tick whose   | LIVE   | down   | -    | -              | withdrawn
 //         | port was gone)                                      |        |        |      |                |
@@ -29,8 +29,9 @@
 // Re-arm (EM61-MK2 and EM61-LX2): addressed to the reader the session runs now (the wheel reader in a wheel run of
 // the EM61-MK2, else the main reader) with the command of the run's mode: "H","W" in a wheel run (the EM61-LX2 too),
 // "H","X" otherwise. Asked at the break's first tick and, once the last one is done, at each further tick of the
-// break; in the wheel run only until one is answered. A request that no longer fits the session (a pause or a start
-// changed the reader) is withdrawn and asked again of the right reader.
+// break that is silent itself (the reader's return to the port after a re-arm restarts the silence); in the wheel
+// run at each tick until one is answered. A request that no longer fits the session (a pause or a start changed the
+// reader) is withdrawn and asked again of the right reader.
 //
 // Which ticks are watched, by instrument: the EM61-MK2 in the AUTO mode only (in triggered mode a tick that finds
 // the reader idle only asks for the next reading); the EM61-LX2 in the AUTO mode and while no procedure box is up;
@@ -131,8 +132,10 @@ bool InWheelRun()
     return nRecordingState == 1 && nSurveyMode == 1;
 }
 
-// The re-arm of the reader the session runs now, with the command of the run's mode.
-void AskReArmWhenDue()
+// The re-arm of the reader the session runs now, with the command of the run's mode: at a silent tick (or one whose
+// port was gone) once the last re-arm is done, the reader's return to the port after it restarting the silence; in
+// the wheel run at any tick until one is answered (a wheel standing still sends nothing).
+void AskReArmWhenDue(bool bSilentTick)
 {
     if (nInstrumentType != INSTRUMENT_EM61MK2 && nInstrumentType != INSTRUMENT_EM61LX2) return;
     const bool bWheel = InWheelRun();
@@ -147,12 +150,12 @@ void AskReArmWhenDue()
         WithdrawInstrumentReArm();
         if (InstrumentReArmState() != REARM_NONE) return;  // taken meanwhile: asked again when it is done
     }
-    if (bWheel && instrumentLink.bReArmAnswered) return;
+    if (bWheel ? instrumentLink.bReArmAnswered : !bSilentTick) return;
     AskInstrumentReArm(nReader, chSecond);
 }
 
 // A tick of a break, its first or a later one: the notice up, the record once in each recording run, the re-arm.
-void GoOnWithBreak(const RECT &rcNotice, NoticeDrawing drawing)
+void GoOnWithBreak(bool bSilentTick, const RECT &rcNotice, NoticeDrawing drawing)
 {
     if (bConnLostNoticeShown != 1 || drawing == NOTICE_EVERY_TICK) {
         ShowLostConnectionNotice(rcNotice);
@@ -162,7 +165,7 @@ void GoOnWithBreak(const RECT &rcNotice, NoticeDrawing drawing)
         instrumentLink.bRecordedInRun = 1;
         WriteBreakRecord();
     }
-    AskReArmWhenDue();
+    AskReArmWhenDue(bSilentTick);
 }
 
 // A watched tick: a break begins when the tick's event begins one (ringing once), and goes on.
@@ -176,7 +179,7 @@ void WatchLink(bool bBegins, const RECT &rcNotice, NoticeDrawing drawing)
         instrumentLink.bReArmAnswered = 0;
         RingForLostLink();
     }
-    GoOnWithBreak(rcNotice, drawing);
+    GoOnWithBreak(bBegins, rcNotice, drawing);
 }
 
 // Data came: the break is over; the notice gives way to the channel labels; a re-arm not yet taken is dropped.

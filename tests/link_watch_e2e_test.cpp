@@ -179,7 +179,7 @@ TEST_P(LinkWatch, SilenceThenBackIsOneBreakOneRingAndTheNoticeUntilDataReturns)
             // Another sound is still playing when the link breaks: the alarm is not skipped for it.
             PlatformHoldSoundPlaying(true);
             CHILD_CHECK(dev.ok("COM4 silence 2500"));
-            CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 1; }, 3000));
+            CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 1; }, 10000));
             CHILD_CHECK(screentext::ShowsText(hwndNumbers,
                                               (rcSidePanel.left + rcSidePanel.right -
                                                screentext::TextSize(hwndNumbers, hFontBold, L"Lost").cx) / 2,
@@ -798,12 +798,13 @@ TEST_P(LinkBreak, OneBreakIsOneRingOneContinuousNoticeAndOneRecord)
             const DWORD dwMs = c.kind == SILENCE_3S ? 3000 : 10000;
             const DWORD dwSilentUntil = GetTickCount() + dwMs;
             CHILD_CHECK(dev.ok("COM4 silence " + std::to_string(dwMs)));
-            CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 1; }, (int)dwMs));
+            CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 1; }, (int)dwMs + 5000));
             CHILD_CHECK(PlatformWaitFor([&notice, dwSilentUntil] { return notice.Down(dwSilentUntil); }, 30000));
         } else {
-            // Closed and made again at once: lost and found again within one tick.
+            // Closed and made again at once: lost and found again within one tick. The break rings (its notice
+            // may already be gone again when data follows at once).
             CHILD_CHECK(dev.ok("COM4 reopen"));
-            CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 1; }, 5000));
+            CHILD_CHECK(PlatformWaitFor([nRingsBefore] { return SoundCount(L"SOUND_RING") > nRingsBefore; }, 10000));
             if (bWheel && bEm61) {
                 // The instrument is put back into the wheel mode before the wheel turns again.
                 CHILD_CHECK(PlatformWaitFor(

@@ -217,6 +217,7 @@ TEST_F(LogScreenWindowTest, ATickStoredAfterTheTimersNowIsNoSilence)
     for (int type : aTypes) {
         nInstrumentType = type;
         ResetInstrumentLink();
+        dwInstrumentTimeoutMs = 200;
         bConnLostNoticeShown = 0;
         dwInstrumentDataTick = GetTickCount() + 40;
         SendMessage(hwndLog, WM_TIMER, 1, 0);
@@ -230,6 +231,8 @@ TEST_F(LogScreenWindowTest, ATickStoredAfterTheTimersNowIsNoSilence)
         dwInstrumentDataTick = GetTickCount();
         SendMessage(hwndLog, WM_TIMER, 1, 0);
         EXPECT_EQ(bConnLostNoticeShown.load(), 1) << type;
+        // Data from the instrument ends the break (the time-out long now: a slow machine's delay is no new silence).
+        dwInstrumentTimeoutMs = 60000;
         ++nInstrumentDataCount;
         SendMessage(hwndLog, WM_TIMER, 1, 0);
         EXPECT_EQ(bConnLostNoticeShown.load(), 0) << type;
@@ -299,11 +302,15 @@ TEST_F(LogScreenWindowTest, EachInstrumentsSilenceCountsOnlyWhereItsBranchWatche
         EXPECT_EQ(PlatformSoundLog().size() - nSoundsBefore, (size_t)c.notice) << "one ring per break";
         EXPECT_EQ(nEm384AverageState == -1, c.averageRestarted == 1);
         EXPECT_TRUE(PlatformShownDialogs().empty()) << "no battery-save question";
-        // Data again: the notice gives way.
+        // Data again: the notice gives way (the time-outs long now: a slow machine's delay is no new silence).
         dwInstrumentDataTick = GetTickCount();
         adwFrameTick[0] = GetTickCount();
         ++nInstrumentDataCount;
+        dwInstrumentTimeoutMs = 60000;
+        dwEm384TimeoutMs = 60000;
         SendMessage(hwndLog, WM_TIMER, 1, 0);
+        dwInstrumentTimeoutMs = 200;
+        dwEm384TimeoutMs = 1000;
         EXPECT_EQ(bConnLostNoticeShown.load(), 0);
     }
     bProcedureDialogOpen = bStationConfirmOpen = bEm384DialogOpen = 0;

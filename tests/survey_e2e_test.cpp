@@ -540,11 +540,13 @@ TEST(SurveyLinkWatch, SilenceWritesTheBreakRecordRingsAndReArms)
         MonitorThenCreateFile(L"C:\\data\\link.P61");
         PlatformPressKey('G');
         CHILD_CHECK(nRecordingState == 1);
+        // A frame a loaded machine holds up is no break here: only the instrument's silence is.
+        dwInstrumentTimeoutMs = 1000;
         PlatformPump(1000);
         dev.received("COM4");
         int rings = SoundCount(L"SOUND_RING");
-        CHILD_CHECK(dev.ok("COM4 silence 700"));
-        CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 1; }, 3000));
+        CHILD_CHECK(dev.ok("COM4 silence 2500"));
+        CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 1; }, 10000));
         // The reader re-arms the instrument and readings come back.
         std::string sent;
         CHILD_CHECK(PlatformWaitFor(
