@@ -61,9 +61,10 @@ void UnlockPortExchange(int nDevice);
 // ---------------------------------------------------------------------------------------------------------------
 // nInstrumentCmdReply: -1 no answer yet, 1 "OK" (triggered), 0 "OV" (streaming).
 int SendInstrumentCommand(char c1, char c2, int bReopen);
-// A re-arm of a running instrument: the same exchange, but only the confirmation that chose the decoding mode at
-// the start of the run (nInstrumentCmdReply) confirms; the other one is a failed try, like no answer, and never
-// changes the mode. Returns 1 when confirmed.
+// A re-arm of a running instrument, sent by a reader: the same exchange, but only the confirmation that chose the
+// decoding mode at the start of the run (nInstrumentCmdReply) confirms; the other one is a failed try, like no
+// answer, and never changes the mode. Returns 1 when confirmed, 0 when not, -1 when nothing was sent because the
+// calling reader is suspended (checked under the port's exchange lock, which the session holds to suspend it).
 int SendInstrumentReArm(char c1, char c2);
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -74,21 +75,44 @@ extern std::atomic<int> nFrameCount, nFrameDecimation;  // 0, 1
 extern std::atomic<int> nFramesPerSound;                // 6
 extern std::atomic<DWORD> dwInstrumentDataTick;
 extern std::atomic<int> nInstrumentThreadState, nGpsThreadState, nTiltThreadState;
-extern std::atomic<int> bInstrumentConnBreak, bInstrumentIdle, bConnLostNoticeShown;
+extern std::atomic<int> bInstrumentIdle, bConnLostNoticeShown;
 // 1 while the link watch opens again a port whose device went away: the instrument readers wait for the port
 // instead of ending. StopInstrumentReaders clears it.
 extern std::atomic<int> bInstrumentPortLost;
-// What the link watch measures an instrument's silence by: the tick of the last byte the instrument port delivered
-// (stamped by the reader, also when it starts listening and when it returns to the port from the logging screen or
-// from a re-arm), the number of readers now waiting for the logging screen to take a reading (time that is no
-// silence), and the number of readers now re-arming the instrument (time in which no break begins).
+
+// What the readers report to the link watch (logscreen/link_watch.cpp), the one owner of the instrument link's
+// state; they never begin or end a break themselves.
+// - nInstrumentDataCount: data taken from the instrument, counted up by a reader at every byte read from the port
+//   and every sentence or simulated frame handed over. Only a change of it ends a break.
+// - dwInstrumentByteTick: the tick of the last byte read, or of a reader's return to the port (when it starts
+//   listening, or comes back from waiting for the logging screen): silence is measured from it.
+// - nInstrumentScreenWaits: readers now waiting for the logging screen to take a reading (time that is no silence).
+extern std::atomic<unsigned> nInstrumentDataCount;
 extern std::atomic<DWORD> dwInstrumentByteTick;
 extern std::atomic<int> nInstrumentScreenWaits;
-extern std::atomic<int> nInstrumentReArmWaits;
-// Test hook: while on, every instrument reader stops at the given point (before its next read of the port, or in
-// the wait of a re-arm once its command is answered), as a thread the system does not schedule would;
+
+// The re-arm the link watch asks of one instrument reader: the reader the session runs now (the main reader
+// hInstrumentThread, or the EM61-MK2's wheel reader hInstrumentThread2) with the command of the run's mode ("H" and
+// the second byte). Only the watch asks and withdraws; only the reader addressed takes the request, sends the
+// command (unless the session has parked it: then it leaves the request and goes to its gate) and reports whether
+// the instrument answered.
+enum InstrumentReaderRole { READER_MAIN = 1, READER_WHEEL = 2 };
+enum ReArmState { REARM_NONE = 0, REARM_ASKED, REARM_SENDING, REARM_ANSWERED, REARM_UNANSWERED };
+void AskInstrumentReArm(int nReader, char chSecond);
+// A request no reader has taken yet is dropped; one under way goes on to its answer.
+void WithdrawInstrumentReArm();
+// Back to no request at all (a new session).
+void ClearInstrumentReArm();
+int InstrumentReArmState();
+int InstrumentReArmReader();
+char InstrumentReArmCommand();
+// 1 while a re-arm is asked or under way.
+int InstrumentReArmPending();
+// Test hook: while on, every instrument reader stops at the given point (before its next read of the port; in the
+// wait of a re-arm once its command is answered; the triggered EM61-MK2 reader between the reset of its trigger
+// event and its readiness for the next request), as a thread the system does not schedule would;
 // nInstrumentReadersHeld counts the readers stopped. Off in the field: a reader only looks at an atomic.
-enum ReaderHoldPoint { READER_HOLD_AT_READ = 1, READER_HOLD_IN_REARM = 2 };
+enum ReaderHoldPoint { READER_HOLD_AT_READ = 1, READER_HOLD_IN_REARM = 2, READER_HOLD_BEFORE_IDLE = 4 };
 void HoldInstrumentReaders(int nPoint, bool bHold);
 extern std::atomic<int> nInstrumentReadersHeld;
 // 1 while the instrument readers go on: the port is open, or being found again.

@@ -12,10 +12,15 @@ static void WriteCommandByte(HANDLE hPort, char c)
 }
 
 // The exchange. nRequiredReply -1 takes either confirmation and records it; 0 or 1 takes only that one ("OV" or
-// "OK"): the other ends the answer window as a failed try and changes nothing.
-static int ExchangeInstrumentCommand(char c1, char c2, int bReopen, int nRequiredReply)
+// "OK"): the other ends the answer window as a failed try and changes nothing. A reader's exchange (bFromReader)
+// sends nothing when the session has suspended the reader: it returns -1.
+static int ExchangeInstrumentCommand(char c1, char c2, int bReopen, int nRequiredReply, int bFromReader = 0)
 {
     if (!LockPortExchange(1, dwExchangeLockWaitMs)) return 0;
+    if (bFromReader && CurrentThreadSuspended()) {
+        UnlockPortExchange(1);
+        return -1;
+    }
     if (bReopen > 0) {
         HANDLE hOld = hInstrumentPort.exchange(INVALID_HANDLE_VALUE);
         if (hOld != INVALID_HANDLE_VALUE) CloseHandle(hOld);
@@ -72,5 +77,5 @@ int SendInstrumentCommand(char c1, char c2, int bReopen)
 int SendInstrumentReArm(char c1, char c2)
 {
     int nChosen = nInstrumentCmdReply;
-    return ExchangeInstrumentCommand(c1, c2, 0, nChosen == 0 || nChosen == 1 ? nChosen : -1);
+    return ExchangeInstrumentCommand(c1, c2, 0, nChosen == 0 || nChosen == 1 ? nChosen : -1, 1);
 }

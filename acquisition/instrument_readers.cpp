@@ -17,11 +17,11 @@ std::atomic<int> nFrameDecimation{1};
 std::atomic<int> nFramesPerSound{6};
 std::atomic<DWORD> dwInstrumentDataTick{0};
 std::atomic<int> nInstrumentThreadState{0}, nGpsThreadState{0}, nTiltThreadState{0};
-std::atomic<int> bInstrumentConnBreak{0}, bInstrumentIdle{1}, bConnLostNoticeShown{0};
+std::atomic<int> bInstrumentIdle{1}, bConnLostNoticeShown{0};
 std::atomic<int> bInstrumentPortLost{0};
+std::atomic<unsigned> nInstrumentDataCount{0};
 std::atomic<DWORD> dwInstrumentByteTick{0};
 std::atomic<int> nInstrumentScreenWaits{0};
-std::atomic<int> nInstrumentReArmWaits{0};
 std::atomic<HANDLE> hTriggerEvent{nullptr};
 std::atomic<DWORD> dwTriggerWaitMs{55};
 HANDLE hInstrumentThread = INVALID_HANDLE_VALUE, hInstrumentThread2 = INVALID_HANDLE_VALUE;
@@ -79,6 +79,51 @@ static void WaitAtReaderHoldPoint(int nPoint)
     --nInstrumentReadersHeld;
 }
 
+// The re-arm request, one word so that it is asked, taken and answered whole: its state, the reader addressed and
+// the command's second byte.
+static std::atomic<unsigned> nReArmRequest{REARM_NONE};
+
+static unsigned PackReArm(int nState, int nReader, char chSecond)
+{
+    return (unsigned)nState | (unsigned)nReader << 4 | (unsigned)(unsigned char)chSecond << 8;
+}
+static int ReArmStateOf(unsigned v) { return (int)(v & 0xF); }
+static int ReArmReaderOf(unsigned v) { return (int)(v >> 4 & 0xF); }
+static char ReArmCommandOf(unsigned v) { return (char)(v >> 8 & 0xFF); }
+
+void AskInstrumentReArm(int nReader, char chSecond)
+{
+    nReArmRequest = PackReArm(REARM_ASKED, nReader, chSecond);
+}
+
+void WithdrawInstrumentReArm()
+{
+    unsigned v = nReArmRequest;
+    while (ReArmStateOf(v) == REARM_ASKED && !nReArmRequest.compare_exchange_weak(v, REARM_NONE)) {
+    }
+}
+
+void ClearInstrumentReArm()
+{
+    nReArmRequest = REARM_NONE;
+}
+
+int InstrumentReArmState() { return ReArmStateOf(nReArmRequest); }
+int InstrumentReArmReader() { return ReArmReaderOf(nReArmRequest); }
+char InstrumentReArmCommand() { return ReArmCommandOf(nReArmRequest); }
+
+int InstrumentReArmPending()
+{
+    const int nState = InstrumentReArmState();
+    return nState == REARM_ASKED || nState == REARM_SENDING;
+}
+
+// A reader hands data from the instrument over to the link watch's count.
+static void ReportInstrumentData()
+{
+    ++nInstrumentDataCount;
+}
+
 // One byte from the instrument port: 1 read, 0 none (time-out, or the port is being found again), -1 the port is
 // closed.
 static int ReadInstrumentByte(unsigned char *pb)
@@ -99,6 +144,7 @@ static int ReadInstrumentByte(unsigned char *pb)
     }
     if (dwRead != 1) return 0;
     dwInstrumentByteTick = GetTickCount();
+    ReportInstrumentData();
     return 1;
 }
 
@@ -204,26 +250,26 @@ static void CopyInstrumentRecord(const void *pFrame, int nLength)
     szInstrumentRecord[nLength] = 0;
 }
 
-// A reader re-arming the instrument waits for its answer and for its frames to start again: the link watch begins
-// no break meanwhile, and the silence starts again when the reader returns to the port.
-struct ReArmWait {
-    ReArmWait() { ++nInstrumentReArmWaits; }
-    ~ReArmWait()
-    {
-        dwInstrumentByteTick = GetTickCount();
-        --nInstrumentReArmWaits;
-    }
-    ReArmWait(const ReArmWait &) = delete;
-    ReArmWait &operator=(const ReArmWait &) = delete;
-};
-
-// Re-arm request of the link watch: the EM61 answers "H", "X" again after a lost link.
-static void ReArmInstrument()
+// A re-arm the link watch addressed to this reader: takes the request (0 when there is none for it), sends the
+// command and waits a second for the instrument to start again, then reports the answer. A reader the session has
+// parked sends nothing: the request stays asked and the reader goes to its gate. Returns 1 when it sent.
+static int ObeyReArm(int nReader)
 {
-    ReArmWait wait;
-    SendInstrumentReArm('H', 'X');
+    unsigned v = nReArmRequest;
+    if (ReArmStateOf(v) != REARM_ASKED || ReArmReaderOf(v) != nReader) return 0;
+    if (!nReArmRequest.compare_exchange_strong(v, PackReArm(REARM_SENDING, nReader, ReArmCommandOf(v)))) return 0;
+    const int nAnswer = SendInstrumentReArm('H', ReArmCommandOf(v));
+    if (nAnswer < 0) {
+        unsigned sending = PackReArm(REARM_SENDING, nReader, ReArmCommandOf(v));
+        nReArmRequest.compare_exchange_strong(sending, v);
+        Sleep(0);  // parks at the gate
+        return 0;
+    }
     WaitAtReaderHoldPoint(READER_HOLD_IN_REARM);
     Sleep(1000);
+    StartListening();  // back at the port: the silence is measured from now
+    nReArmRequest = PackReArm(nAnswer ? REARM_ANSWERED : REARM_UNANSWERED, nReader, ReArmCommandOf(v));
+    return 1;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -238,19 +284,11 @@ DWORD ContinuousFrameReaderThread(void *)
     unsigned char abFrame[16];
     int nSoundCount = 0;
     while (InstrumentPortInUse()) {
-        if (bInstrumentConnBreak == 1) {
-            ReArmInstrument();
-            bInstrumentConnBreak = 0;
-            continue;
-        }
+        if (ObeyReArm(READER_MAIN)) continue;
         unsigned char b;
         if (ReadInstrumentByte(&b) <= 0) continue;
         int bCloses = 0;
         int nResult = StepEm61Frame(&acc, b, "TDEFMNPQ", abFrame, &bCloses);
-        if (nResult == FRAME_BAD_FIRST) {
-            bInstrumentConnBreak = 0;
-            continue;
-        }
         if (nResult != FRAME_READY) continue;
         DWORD dwTick = GetTickCount();
         ReadingHandOver handOver;
@@ -268,10 +306,19 @@ DWORD ContinuousFrameReaderThread(void *)
                 NotifyLogScreen(WM_EM61MK2_READING);
             }
         }
-        bInstrumentConnBreak = 0;
         dwInstrumentDataTick = dwTick;
     }
     return 0;
+}
+
+// The triggered reader is done with a request: the trigger event is reset first, then the reader is marked idle. A
+// tick of the link watch that finds it idle sends the next request and sets the event, which nothing resets before
+// the reader has waited for it; the other order would drop a request made between the two steps.
+static void ReadyForNextRequest(HANDLE hEvent)
+{
+    if (hEvent) ResetEvent(hEvent);
+    WaitAtReaderHoldPoint(READER_HOLD_BEFORE_IDLE);
+    bInstrumentIdle = 1;
 }
 
 DWORD TriggeredFrameReaderThread(void *)
@@ -290,12 +337,13 @@ DWORD TriggeredFrameReaderThread(void *)
         else
             Sleep(dwTriggerWaitMs);
         if (!InstrumentPortInUse()) break;
-        if (bInstrumentConnBreak == 1) {
+        if (InstrumentReArmState() == REARM_ASKED && InstrumentReArmReader() == READER_MAIN) {
+            const int bWasIdle = bInstrumentIdle;
             bInstrumentIdle = 0;
-            ReArmInstrument();
-            if (hEvent) ResetEvent(hEvent);
-            bInstrumentConnBreak = 0;
-            bInstrumentIdle = 1;
+            if (ObeyReArm(READER_MAIN))
+                ReadyForNextRequest(hEvent);
+            else
+                bInstrumentIdle = bWasIdle;
             continue;
         }
         for (;;) {
@@ -305,9 +353,7 @@ DWORD TriggeredFrameReaderThread(void *)
             int nResult = StepEm61Frame(&acc, b, "TDEFMNPQ", abFrame, &bCloses);
             if (nResult == FRAME_DROPPED || nResult == FRAME_MARKER) break;
             if (nResult == FRAME_BAD_FIRST) {
-                bInstrumentIdle = 1;
-                if (hEvent) ResetEvent(hEvent);
-                bInstrumentConnBreak = 0;
+                ReadyForNextRequest(hEvent);
                 break;
             }
             if (nResult != FRAME_READY) continue;
@@ -317,23 +363,11 @@ DWORD TriggeredFrameReaderThread(void *)
             CountTickSound(&nSoundCount, nFramesPerSound, nSurveyModePrev == 0);
             adwFrameTick[0] = GetTickCount();
             SendReadingToLogScreen(WM_EM61MK2_READING);
-            bInstrumentIdle = 1;
-            if (hEvent) ResetEvent(hEvent);
-            bInstrumentConnBreak = 0;
+            ReadyForNextRequest(hEvent);
         }
     }
     nInstrumentThreadState = THREAD_ENDED;
     return 0;
-}
-
-// The wheel reader's re-arm after its port was found again: the instrument is put back into the wheel mode. Nothing
-// else raises the break in the wheel run (a wheel standing still is no silence), so the command is sent again until
-// the instrument answers.
-static void ReArmWheelInstrument()
-{
-    const int bAnswered = SendInstrumentReArm('H', 'W');
-    Sleep(1000);
-    if (bAnswered) bInstrumentConnBreak = 0;
 }
 
 DWORD FrameReaderThreadJK(void *)
@@ -345,10 +379,7 @@ DWORD FrameReaderThreadJK(void *)
     unsigned char abFrame[16];
     int nSoundCount = 0;
     while (InstrumentPortInUse()) {
-        if (bInstrumentConnBreak == 1) {
-            ReArmWheelInstrument();
-            continue;
-        }
+        if (ObeyReArm(READER_WHEEL)) continue;
         unsigned char b;
         if (ReadInstrumentByte(&b) <= 0) continue;
         int bCloses = 0;
@@ -381,17 +412,11 @@ DWORD TextFrameReaderThreadB(void *)
     ResetFrameAccumulator(&acc);
     unsigned char abFrame[16];
     while (InstrumentPortInUse()) {
-        if (bInstrumentConnBreak == 1) {
-            ReArmInstrument();
-            bInstrumentConnBreak = 0;
-            continue;
-        }
+        if (ObeyReArm(READER_MAIN)) continue;
         unsigned char b;
         if (ReadInstrumentByte(&b) <= 0) continue;
         int nResult = StepTextFrame(&acc, b, 12, abFrame);
-        if (nResult == FRAME_BAD_FIRST) bInstrumentConnBreak = 0;
         if (nResult != FRAME_READY) continue;
-        bInstrumentConnBreak = 0;
         ReadingHandOver handOver;
         handOver.Take();
         CopyInstrumentRecord(abFrame, 12);
@@ -510,6 +535,7 @@ DWORD Em384PortThread(void *)
 // Hands a finished instrument sentence to the logging screen (tick, copy, lost-link repaint, message).
 void HandOverInstrumentSentence(const char *szSentence, UINT message)
 {
+    ReportInstrumentData();
     dwInstrumentDataTick = GetTickCount();
     CopyInstrumentRecord(szSentence, (int)strlen(szSentence));
     ScreenWait wait;

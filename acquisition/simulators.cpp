@@ -122,7 +122,7 @@ DWORD InstrumentSimulatorThread(void *)
             adwFrameTick[0] = dwTick;
             NotifyLogScreen(WM_EM61MK2_READING);
         }
-        bInstrumentConnBreak = 0;
+        ++nInstrumentDataCount;
         bInstrumentIdle = 1;
     }
     return 0;
@@ -161,6 +161,7 @@ DWORD Em384SimulatorThread(void *)
         DWORD dwTick = GetTickCount();
         adwFrameTick[0] = dwTick;
         dwInstrumentDataTick = dwTick;
+        ++nInstrumentDataCount;
         NotifyLogScreen(WM_EM384_READING);
     }
     return 0;

@@ -217,6 +217,7 @@ void PrepareLoggingRun()
         dTiltCorrectionFactor = 1.0;
 
     bConnLostNoticeShown = 0;
+    ResetInstrumentLink();
     if (nInstrumentType != INSTRUMENT_EM61LX2 && nInstrumentType != INSTRUMENT_GRAD601) nSensorsMinus1 = 0;
 
     nDataRecordNewline = nDataRecordLength - 1;

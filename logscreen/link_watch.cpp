@@ -1,5 +1,46 @@
-// Link watch timer: paces the triggered EM61-MK2, notices a silent instrument (notice, ring, break record) and
-// finds a port whose device went away again.
+// Link watch timer: the one owner of the instrument link's state. It paces the triggered EM61-MK2, notices a silent
+// instrument or a port whose device went away (notice, ring, break record), finds the port again, asks the reader
+// the session runs now to re-arm the instrument, and offers the EM34-3 reconnection after its battery save.
+//
+// The link at each tick of timer 1, on the screen's thread. Nothing else begins, continues or ends a break: the
+// readers only report (bytes read and sentences handed over: nInstrumentDataCount; the tick of the last byte or of
+// their return to the port: dwInstrumentByteTick; a wait for the screen: nInstrumentScreenWaits; a re-arm answered:
+// the re-arm request's state) and obey (a re-arm addressed to them).
+//
+//  state  | event of the tick                                   | next   | notice | ring | record         | re-arm
+//  -------+-----------------------------------------------------+--------+--------+------+----------------+--------
+//  LIVE   | data, or quiet within the time-out                  | LIVE   | -      | -    | -              | -
+//  LIVE   | silence: no byte for longer than the time-out,      | BROKEN | up     | once | when recording | asked
+//         | nothing waiting in the port, no reader waiting for  |        |        |      |                |
+//         | the screen (not in the wheel run: a wheel standing  |        |        |      |                |
+//         | still sends nothing)                                |        |        |      |                |
+//  LIVE   | port gone: missing, or lost and found again within  | BROKEN | up     | once | when recording | asked
+//         | this tick (it is opened by name at each tick)       |        |        |      |                |
+//  BROKEN | any tick without data since the break began or its  | BROKEN | kept   | -    | once per run   | again
+//         | port was last gone (silent or not; a re-arm sent or |        | up     |      | (first tick of | at a
+//         | answered, a port found again, a stamp of the data   |        |        |      | each run it    | silent
+//         | tick end nothing)                                   |        |        |      | touches)       | tick
+//  BROKEN | port gone again                                     | BROKEN | kept   | -    | as above       | again
+//  BROKEN | data since the break began (never on a tick whose   | LIVE   | down   | -    | -              | withdrawn
+//         | port was gone)                                      |        |        |      |                |
+//  any    | a recording run starts (RecordBreakInNewRun)        | same   | -      | -    | a break still on is recorded at the run's first tick
+//  any    | a session starts (ResetInstrumentLink)              | LIVE   | -      | -    | -              | cleared
+//
+// Re-arm (EM61-MK2 and EM61-LX2): addressed to the reader the session runs now (the wheel reader in a wheel run of
+// the EM61-MK2, else the main reader) with the command of the run's mode: "H","W" in a wheel run (the EM61-LX2 too),
+// "H","X" otherwise. Asked at the break's first tick and, once the last one is done, at each further tick of the
+// break that is silent itself (the reader's return to the port after a re-arm restarts the silence); in the wheel
+// run at each tick until one is answered. A request that no longer fits the session (a pause or a start changed the
+// reader) is withdrawn and asked again of the right reader.
+//
+// Which ticks are watched, by instrument: the EM61-MK2 in the AUTO mode only (in triggered mode a tick that finds
+// the reader idle only asks for the next reading); the EM61-LX2 in the AUTO mode and while no procedure box is up;
+// the EM38-4 by its own time-out from its last frame, its averaging restarted by a silence, and not while a
+// calibration box is up; the EM34-3 in the manual mode turns a silence or a lost port into the battery-save
+// reconnection offer (not while a station is being confirmed); every other instrument always. In the wheel run only
+// a lost port begins a break. Data ends a break on every tick. The notice is drawn once per break (Grad601, EM61-LX2,
+// EM38-4; again after the panel was drawn afresh) or at every tick of the break (the others; the EM61-MK2 in its value
+// box).
 #include <cstdint>
 
 #include "acquisition/acquisition.h"
@@ -52,13 +93,6 @@ bool InstrumentSilentSince(DWORD dwTick, DWORD dwTimeoutMs)
     return !PortHoldsUnreadBytes();
 }
 
-// A reader is re-arming the instrument and nothing waits in the port yet: the instrument has not started again,
-// but the wait for it begins no silence either.
-bool WaitingForReArm()
-{
-    return nInstrumentReArmWaits > 0 && !PortHoldsUnreadBytes();
-}
-
 // The disconnection alarm; an alarm is never skipped for another sound that is playing.
 void RingForLostLink()
 {
@@ -73,112 +107,123 @@ void WriteBreakRecord()
     WriteTaggedRecord(szLabel, 'X');
 }
 
-// 1 once the current break has been rung for; cleared when the instrument speaks again. A break is one event:
-// one ring, however many ticks it lasts.
-int bBreakAnnounced = 0;
-// 1 once the current break has its record in this recording run; cleared when the instrument speaks again and
-// when a run starts or resumes, so that a break still on then is recorded at the run's first silent tick (a break
-// begun in stand-by, or one that lasts across a pause).
-int bBreakRecorded = 0;
+// ---------------------------------------------------------------------------------------------------------------
+// The link's state
+// ---------------------------------------------------------------------------------------------------------------
+enum LinkState { LINK_LIVE, LINK_BROKEN };
 
-// How often a silent tick draws the notice: once per break, or at every silent tick (a reading handled late, after
-// the notice was drawn, may have painted over it).
+struct InstrumentLink {
+    LinkState state = LINK_LIVE;
+    // nInstrumentDataCount when the break began or its port was last gone: only data counted after it ends the break.
+    unsigned nDataAtBreak = 0;
+    // The break has its record in the current recording run.
+    int bRecordedInRun = 0;
+    // A re-arm of this break was answered (the wheel run asks no more).
+    int bReArmAnswered = 0;
+};
+InstrumentLink instrumentLink;
+
+// How often a tick of a break draws the notice: once per break (and again after the panel was drawn afresh), or at
+// every tick (a reading handled late, after the notice was drawn, may have painted over it).
 enum NoticeDrawing { NOTICE_ONCE, NOTICE_EVERY_TICK };
 
-// A silent tick of any instrument: the notice (kept up until data returns), once per break and recording run the
-// record (while logging), and once per break the ring.
-void OnSilentTick(const RECT &rcNotice, NoticeDrawing drawing)
+bool InWheelRun()
+{
+    return nRecordingState == 1 && nSurveyMode == 1;
+}
+
+// The re-arm of the reader the session runs now, with the command of the run's mode: at a silent tick (or one whose
+// port was gone) once the last re-arm is done, the reader's return to the port after it restarting the silence; in
+// the wheel run at any tick until one is answered (a wheel standing still sends nothing).
+void AskReArmWhenDue(bool bSilentTick)
+{
+    if (nInstrumentType != INSTRUMENT_EM61MK2 && nInstrumentType != INSTRUMENT_EM61LX2) return;
+    const bool bWheel = InWheelRun();
+    const int nReader = bWheel && nInstrumentType == INSTRUMENT_EM61MK2 ? READER_WHEEL : READER_MAIN;
+    const char chSecond = bWheel ? 'W' : 'X';
+    const int nState = InstrumentReArmState();
+    const bool bFits = InstrumentReArmReader() == nReader && InstrumentReArmCommand() == chSecond;
+    if (nState == REARM_ANSWERED && bFits) instrumentLink.bReArmAnswered = 1;
+    if (nState == REARM_SENDING) return;
+    if (nState == REARM_ASKED) {
+        if (bFits) return;
+        WithdrawInstrumentReArm();
+        if (InstrumentReArmState() != REARM_NONE) return;  // taken meanwhile: asked again when it is done
+    }
+    if (bWheel ? instrumentLink.bReArmAnswered : !bSilentTick) return;
+    AskInstrumentReArm(nReader, chSecond);
+}
+
+// A tick of a break, its first or a later one: the notice up, the record once in each recording run, the re-arm.
+void GoOnWithBreak(bool bSilentTick, const RECT &rcNotice, NoticeDrawing drawing)
 {
     if (bConnLostNoticeShown != 1 || drawing == NOTICE_EVERY_TICK) {
         ShowLostConnectionNotice(rcNotice);
         bConnLostNoticeShown = 1;
     }
-    if (nRecordingState == 1 && !bBreakRecorded) {
-        bBreakRecorded = 1;
+    if (nRecordingState == 1 && !instrumentLink.bRecordedInRun) {
+        instrumentLink.bRecordedInRun = 1;
         WriteBreakRecord();
     }
-    if (bBreakAnnounced) return;
-    bBreakAnnounced = 1;
-    RingForLostLink();
+    AskReArmWhenDue(bSilentTick);
 }
 
-// The instrument spoke: the next silence is a new break.
+// A watched tick: a break begins when the tick's event begins one (ringing once), and goes on.
+void WatchLink(bool bBegins, const RECT &rcNotice, NoticeDrawing drawing)
+{
+    if (instrumentLink.state == LINK_LIVE) {
+        if (!bBegins) return;
+        instrumentLink.state = LINK_BROKEN;
+        instrumentLink.nDataAtBreak = nInstrumentDataCount;
+        instrumentLink.bRecordedInRun = 0;
+        instrumentLink.bReArmAnswered = 0;
+        RingForLostLink();
+    }
+    GoOnWithBreak(bBegins, rcNotice, drawing);
+}
+
+// Data came: the break is over; the notice gives way to the channel labels; a re-arm not yet taken is dropped.
 void EndBreak()
 {
-    bBreakAnnounced = 0;
-    bBreakRecorded = 0;
-}
-
-// A tick with data: the break is over; the notice gives way to the channel labels.
-void OnLiveTick()
-{
-    EndBreak();
+    instrumentLink.state = LINK_LIVE;
+    WithdrawInstrumentReArm();
     ClearLostConnectionNotice();
 }
 
-void WatchSilence(bool bSilent, const RECT &rcNotice, NoticeDrawing drawing)
-{
-    if (bSilent)
-        OnSilentTick(rcNotice, drawing);
-    else
-        OnLiveTick();
-}
-
-// Ports found again so far: a port lost and found again within one tick is still seen as a break.
-unsigned nLostPortsFound = 0;
+// ---------------------------------------------------------------------------------------------------------------
+// The port
+// ---------------------------------------------------------------------------------------------------------------
+enum PortCheck { PORT_HERE, PORT_GONE };
 
 // The port whose device went away is closed and opened again by its COM name at each tick until it opens; the
-// readers wait for it meanwhile. Returns 1 while the port is still missing.
-int FindLostPort()
+// readers wait for it meanwhile. A port lost and found again within one tick is gone for this tick all the same.
+PortCheck CheckInstrumentPort()
 {
     if (bInstrumentPortLost != 1) {
         HANDLE hPort = hInstrumentPort;
         DWORD dwErrors = 0;
-        if (!IsOpen(hPort) || ClearCommError(hPort, &dwErrors, nullptr)) return 0;
+        if (!IsOpen(hPort) || ClearCommError(hPort, &dwErrors, nullptr)) return PORT_HERE;
         bInstrumentPortLost = 1;
         HANDLE hOld = hInstrumentPort.exchange(INVALID_HANDLE_VALUE);
         if (IsOpen(hOld)) CloseHandle(hOld);
     }
-    if (!OpenInstrumentPort(0)) return 1;
-    bInstrumentPortLost = 0;
-    nLostPortsFound++;
-    // The instrument is armed again (the EM61 readers send their command); the break lasts until data returns.
-    if (nInstrumentType < 0) bInstrumentConnBreak = 1;
-    return 0;
+    if (OpenInstrumentPort(0)) bInstrumentPortLost = 0;
+    return PORT_GONE;
 }
 
-// 1 from a break of the wheel run until data comes from the port found again; the last tick at which the port was
-// missing or was found again.
-int bWheelDataAwaited = 0;
-DWORD dwWheelPortFoundTick = 0;
-
-bool TickAfter(DWORD dwTick, DWORD dwRef)
+// Triggered EM61-MK2, reader idle: the next reading is asked for and the reader let wait for it. That is the
+// whole tick.
+void AskForNextReading()
 {
-    return (int32_t)(dwTick - dwRef) > 0;
-}
-
-// The wheel run (logging in WHEEL): a wheel standing still sends nothing for as long as it stands, so silence is no
-// break there; a port whose device went away is. The port is found again as in the other modes (the wheel reader
-// puts the instrument back into the wheel mode); the notice and the break last until data comes from it.
-void WatchPortInWheelRun()
-{
-    const unsigned nFoundBefore = nLostPortsFound;
-    if (FindLostPort() != 0 || nLostPortsFound != nFoundBefore) {
-        if (nInstrumentType == INSTRUMENT_EM61MK2)
-            OnSilentTick(rcSidePanelValues, NOTICE_EVERY_TICK);
-        else
-            OnSilentTick(rcSidePanel, NOTICE_ONCE);
-        bWheelDataAwaited = 1;
-        dwWheelPortFoundTick = GetTickCount();
-        return;
+    HANDLE hPort = hInstrumentPort;
+    if (IsOpen(hPort)) {
+        DWORD dwWritten = 0;
+        char ch = 'A';
+        WriteFile(hPort, &ch, 1, &dwWritten, nullptr);
     }
-    if (bWheelDataAwaited) {
-        if (!TickAfter(adwFrameTick[0], dwWheelPortFoundTick) &&
-            !TickAfter(dwInstrumentDataTick, dwWheelPortFoundTick))
-            return;
-        bWheelDataAwaited = 0;
-    }
-    OnLiveTick();
+    if (hTriggerEvent.load()) SetEvent(hTriggerEvent);
+    bInstrumentIdle = 0;
+    dwInstrumentDataTick = GetTickCount();
 }
 
 // EM34-3 in the manual mode: a silence is the instrument's battery save; the operator is offered a reconnection.
@@ -225,16 +270,77 @@ void OfferEm34Reconnection(HWND hwnd)
     HANDLE hThread = CreateThread(nullptr, 0, TextFrameReaderThread, nullptr, 0, nullptr);
     hInstrumentThread = IsOpen(hThread) ? hThread : INVALID_HANDLE_VALUE;
     for (int i = 0; i < 16; i++) abCurveHasPrev[i] = 0;
-    EndBreak();
+    instrumentLink = InstrumentLink{};
     SetTimer(hwnd, kTimerId, 300, nullptr);
     RedrawProfileForInstrument();
 }
 
+
+// The instrument's watch of one tick (the table at the top of this file).
+void WatchInstrument(HWND hwnd, bool bPortGone)
+{
+    if (InWheelRun()) {
+        // A wheel standing still sends nothing for as long as it stands: only a lost port is a break.
+        WatchLink(bPortGone, nInstrumentType == INSTRUMENT_EM61MK2 ? rcSidePanelValues : rcSidePanel,
+                  nInstrumentType == INSTRUMENT_EM61MK2 ? NOTICE_EVERY_TICK : NOTICE_ONCE);
+        return;
+    }
+    const bool bSilent = bPortGone || InstrumentSilentSince(dwInstrumentDataTick, dwInstrumentTimeoutMs);
+    switch (nInstrumentType) {
+    case INSTRUMENT_EM61MK2:
+        if (nSurveyModeSaved != 0) break;
+        if (nInstrumentCmdReply == 1 && bInstrumentIdle == 1 && !bPortGone) {
+            AskForNextReading();
+            break;
+        }
+        WatchLink(bSilent, rcSidePanelValues, NOTICE_EVERY_TICK);
+        break;
+    case INSTRUMENT_EM61LX2:
+        if (nSurveyModeSaved != 0 || bProcedureDialogOpen) break;
+        WatchLink(bSilent, rcSidePanel, NOTICE_ONCE);
+        break;
+    case INSTRUMENT_GRAD601:
+        WatchLink(bSilent, rcSidePanel, NOTICE_ONCE);
+        break;
+    case INSTRUMENT_EM31MK2:
+    case INSTRUMENT_EM38MK2:
+    case INSTRUMENT_EM38:
+    case INSTRUMENT_CS21:
+        // The EM38 and the CS-21 have no re-arm command: the notice, the ring and the record tell the operator, and
+        // their readings come back by themselves once the instrument speaks again or its port is found again.
+        WatchLink(bSilent, rcSidePanel, NOTICE_EVERY_TICK);
+        break;
+    case INSTRUMENT_EM34:
+        if (nSurveyModePrev != 2)
+            WatchLink(bSilent, rcSidePanel, NOTICE_EVERY_TICK);
+        else if (bSilent && !bStationConfirmOpen)
+            OfferEm34Reconnection(hwnd);
+        break;
+    case INSTRUMENT_EM384: {
+        const bool bQuiet =
+            bPortGone || InstrumentSilentSince(adwFrameTick[0], dwEm384TimeoutMs > 0 ? (DWORD)dwEm384TimeoutMs : 0);
+        if (bQuiet) nEm384AverageState = -1;
+        if (!bEm384DialogOpen) WatchLink(bQuiet, rcSidePanel, NOTICE_ONCE);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 }  // namespace
+
+void ResetInstrumentLink()
+{
+    instrumentLink = InstrumentLink{};
+    instrumentLink.nDataAtBreak = nInstrumentDataCount;
+    ClearInstrumentReArm();
+}
+
 
 void RecordBreakInNewRun()
 {
-    bBreakRecorded = 0;
+    instrumentLink.bRecordedInRun = 0;
 }
 
 void ShowLostConnectionNotice(RECT rcBox)
@@ -277,75 +383,12 @@ void ClearLostConnectionNotice()
 
 LRESULT OnScreenLogTimer(HWND hwnd, UINT, WPARAM, LPARAM)
 {
-    if (nRecordingState == 1 && nSurveyMode == 1) {
-        WatchPortInWheelRun();
-        return 1;
-    }
-    const bool bLost = FindLostPort() != 0;
-    // A tick during a re-arm begins no break (no notice, ring or record); a break already on goes on as at any
-    // silent tick (its notice, and its record in a recording run started meanwhile).
-    if (!bLost && !bBreakAnnounced && WaitingForReArm()) return 1;
-    const bool bSilent = bLost || InstrumentSilentSince(dwInstrumentDataTick, dwInstrumentTimeoutMs);
-    switch (nInstrumentType) {
-    case INSTRUMENT_EM61MK2:
-        if (nSurveyModeSaved != 0) break;
-        if (nInstrumentCmdReply == 1 && bInstrumentIdle == 1 && !bLost) {
-            // Triggered mode: ask the instrument for the next reading and let the reader wait for it.
-            HANDLE hPort = hInstrumentPort;
-            if (IsOpen(hPort)) {
-                DWORD dwWritten = 0;
-                char ch = 'A';
-                WriteFile(hPort, &ch, 1, &dwWritten, nullptr);
-            }
-            if (hTriggerEvent.load()) SetEvent(hTriggerEvent);
-            bInstrumentIdle = 0;
-            // The reader's last frame answered the last request: the link is live.
-            if (!SilentSince(adwFrameTick[0], dwInstrumentTimeoutMs)) OnLiveTick();
-            dwInstrumentDataTick = GetTickCount();
-            break;
-        }
-        if (bSilent) {
-            bInstrumentConnBreak = 1;
-            OnSilentTick(rcSidePanelValues, NOTICE_EVERY_TICK);
-        } else if (nInstrumentCmdReply != 1 || !SilentSince(adwFrameTick[0], dwInstrumentTimeoutMs)) {
-            // In triggered mode the timer stamps the data tick with each request: only a frame ends a break.
-            OnLiveTick();
-        }
-        break;
-    case INSTRUMENT_EM61LX2:
-        if (nSurveyModeSaved != 0 || bProcedureDialogOpen) break;
-        if (bSilent) bInstrumentConnBreak = 1;
-        WatchSilence(bSilent, rcSidePanel, NOTICE_ONCE);
-        break;
-    case INSTRUMENT_GRAD601:
-        WatchSilence(bSilent, rcSidePanel, NOTICE_ONCE);
-        break;
-    case INSTRUMENT_EM31MK2:
-    case INSTRUMENT_EM38MK2:
-    case INSTRUMENT_EM38:
-    case INSTRUMENT_CS21:
-        // The EM38 and the CS-21 have no re-arm command: the notice, the ring and the record tell the operator, and
-        // their readings come back by themselves once the instrument speaks again or its port is found again.
-        WatchSilence(bSilent, rcSidePanel, NOTICE_EVERY_TICK);
-        break;
-    case INSTRUMENT_EM34:
-        if (nSurveyModePrev != 2) {
-            WatchSilence(bSilent, rcSidePanel, NOTICE_EVERY_TICK);
-        } else if (bSilent && !bStationConfirmOpen) {
-            OfferEm34Reconnection(hwnd);
-        } else if (!bSilent) {
-            OnLiveTick();
-        }
-        break;
-    case INSTRUMENT_EM384: {
-        const bool bQuiet =
-            bLost || InstrumentSilentSince(adwFrameTick[0], dwEm384TimeoutMs > 0 ? (DWORD)dwEm384TimeoutMs : 0);
-        if (bQuiet) nEm384AverageState = -1;
-        if (!bEm384DialogOpen) WatchSilence(bQuiet, rcSidePanel, NOTICE_ONCE);
-        break;
-    }
-    default:
-        break;
-    }
+    const bool bPortGone = CheckInstrumentPort() == PORT_GONE;
+    // Data since the break began (or its port was last gone) ends it; data before a port went away does not.
+    if (bPortGone)
+        instrumentLink.nDataAtBreak = nInstrumentDataCount;
+    else if (instrumentLink.state == LINK_BROKEN && nInstrumentDataCount != instrumentLink.nDataAtBreak)
+        EndBreak();
+    WatchInstrument(hwnd, bPortGone);
     return 1;
 }

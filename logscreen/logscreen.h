@@ -118,7 +118,8 @@ int PauseLogging();        // logging: pause (flush)
 int QuickLine();           // stand-by or logging: next line after the question
 int StopLoggingStep();     // any: stop (asks while a file is open)
 // Parks a reader for a command of the session: a re-arm exchange the reader has under way ends first, so that the
-// reader never stops while it holds the port's exchange, and no new re-arm is asked for.
+// reader never stops while it holds the port's exchange; the reader is suspended under the exchange's lock, where
+// a reader checks whether it is parked before it sends (it then sends nothing).
 void ParkReaderForCommand(HANDLE hThread);
 // Purges the instrument port's transmit buffer, then its receive buffer (nothing when the port is closed).
 void PurgeInstrumentPortForCommand();
@@ -165,8 +166,10 @@ void ShowLostConnectionNotice(RECT rcBox);
 // User-interface thread only: a notice that is up (bConnLostNoticeShown 1) gives way to the channel labels, and
 // the flag is cleared with the drawing, so that a notice drawn after the labels always keeps its flag.
 void ClearLostConnectionNotice();
-// A recording run starts or resumes: a break still on gets its record at the run's first silent tick.
+// A recording run starts or resumes: a break still on gets its record at the run's first tick.
 void RecordBreakInNewRun();
+// A logging session starts: the link is live, no re-arm is asked.
+void ResetInstrumentLink();
 // The longest silence of the EM38-4, measured from its last frame (1000 ms).
 extern int dwEm384TimeoutMs;
 // The operator gave up the instrument link (EM34-3 battery save answered No): "$CONN END" unless monitoring, then

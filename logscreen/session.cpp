@@ -106,7 +106,6 @@ void RedrawLabels()
 
 void ParkReaderForCommand(HANDLE hThread)
 {
-    bInstrumentConnBreak = 0;
     int bLocked = LockPortExchange(1, 3600);
     if (IsOpen(hThread)) SuspendThread(hThread);
     if (bLocked) UnlockPortExchange(1);

@@ -640,11 +640,15 @@ DWORD WaitForSingleObject(HANDLE, DWORD ms);  // events and threads (a thread is
 
 // Threads. Suspend and resume are an on/off gate (not a count): resuming once always runs the thread. The gate
 // is checked where a reader waits anyway: before each port read (ReadFile on a port) and in Sleep. A thread
-// blocked in SendMessage to the user-interface thread counts as parked.
+// blocked in SendMessage to the user-interface thread counts as parked. A suspended thread whose port read is
+// ended by the port's close goes back to its gate: the failed read returns only once the thread is resumed.
 #define CREATE_SUSPENDED 0x00000004u
 HANDLE CreateThread(void *security, size_t stack, THREADPROC proc, void *param, DWORD flags, DWORD *id);
 DWORD SuspendThread(HANDLE);
 DWORD ResumeThread(HANDLE);
+// True when the calling program thread is suspended (it parks at its next gate). A reader checks it where it holds
+// the lock its suspender takes, so that a thread parked under that lock never acts.
+bool CurrentThreadSuspended();
 BOOL GetExitCodeThread(HANDLE, DWORD *);
 #define STILL_ACTIVE 259u
 void Sleep(DWORD ms);
@@ -758,6 +762,9 @@ long PlatformWindowObjectCount();
 // Reads begun on ports so far: a test waits until a new reader is reading (past its purge on entry) before it
 // feeds the port.
 long PlatformPortReadCount();
+// Reads now blocked in their wait for bytes (past the gate, nothing buffered): a test that closes a port under a
+// blocked read waits for this.
+long PlatformPortReadsWaiting();
 // True while the thread is suspended and blocked at its gate (before its start, a port read or a sleep's end): a
 // test waits for this, not for a count of the thread's that stops moving, as an unscheduled thread stops too.
 bool PlatformThreadParked(HANDLE thread);

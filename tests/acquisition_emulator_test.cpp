@@ -41,7 +41,7 @@ protected:
         nFrameCount = 0;
         nRecordingState = 0;
         nSurveyModePrev = 0;
-        bInstrumentConnBreak = 0;
+        ClearInstrumentReArm();
     }
     void TearDown() override { PlatformClearDialogScripts(); }
     size_t CountOf(UINT message)

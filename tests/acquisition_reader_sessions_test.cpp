@@ -33,7 +33,7 @@ protected:
         nFrameDecimation = 1;
         nFrameCount = 0;
         nRecordingState = 0;
-        bInstrumentConnBreak = 0;
+        ClearInstrumentReArm();
         ReceivedMessages().clear();
     }
     void TearDown() override

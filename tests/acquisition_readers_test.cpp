@@ -25,7 +25,7 @@ protected:
         nFrameDecimation = 1;
         nFrameCount = 0;
         nRecordingState = 0;
-        bInstrumentConnBreak = 0;
+        ClearInstrumentReArm();
         nSensorsMinus1 = 1;
     }
     void TearDown() override
@@ -143,6 +143,58 @@ TEST_F(InstrumentReaders, TriggeredReaderSendsEachFrameAfterItsTrigger)
     EXPECT_EQ(nInstrumentThreadState.load(), (int)THREAD_ENDED);
     hTriggerEvent = nullptr;
     CloseHandle(hEvent);
+}
+
+// The triggered EM61-MK2 reader finishing a reading while a tick of the link watch comes: the reader held between
+// the reset of its trigger event and its readiness for the next request, the tick comes. The tick's request is not
+// lost: the reader is ready afterwards, the next tick asks for the next reading and wakes the reader, and the reading
+// comes at once, not after the reader's trigger wait (a minute here).
+TEST_F(InstrumentReaders, TriggeredReaderLosesNoRequestOfATickWhileItFinishesAReading)
+{
+    nInstrumentType = INSTRUMENT_EM61MK2;
+    nInstrumentCmdReply = 1;
+    nSurveyModeSaved = 0;
+    dwInstrumentTimeoutMs = 60000;  // no silence here
+    PortRoot root;
+    int m = root.AddPty(4);
+    ASSERT_GE(m, 0);
+    ASSERT_EQ(OpenInstrumentPort(1), 1);
+    HANDLE hEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    hTriggerEvent = hEvent;
+    const DWORD dwWaitBefore = dwTriggerWaitMs;
+    dwTriggerWaitMs = 60000;
+    ResetInstrumentLink();
+    HANDLE hThread = CreateThread(nullptr, 0, TriggeredFrameReaderThread, nullptr, 0, nullptr);
+    ASSERT_NE(hThread, nullptr);
+    ASSERT_TRUE(WaitUntil([] { return nInstrumentThreadState == THREAD_RUNNING && bInstrumentIdle == 1; }));
+    // The first reading, asked for by a tick.
+    OnScreenLogTimer(hwndLog, WM_TIMER, 1, 0);
+    EXPECT_EQ(ReadMaster(m, 1), "A");
+    HoldInstrumentReaders(READER_HOLD_BEFORE_IDLE, true);
+    ASSERT_TRUE(WriteBytes(m, Em61Frame('T', 1)));
+    EXPECT_TRUE(WaitUntil([] { return ReceivedMessages().size() == 1 && nInstrumentReadersHeld == 1; }));
+    // The tick while the reader finishes its reading.
+    OnScreenLogTimer(hwndLog, WM_TIMER, 1, 0);
+    HoldInstrumentReaders(READER_HOLD_BEFORE_IDLE, false);
+    const bool bReady = WaitUntil([] { return bInstrumentIdle == 1; });
+    EXPECT_TRUE(bReady) << "a reading is awaited that was asked for under a reset trigger event";
+    if (bReady) {
+        OnScreenLogTimer(hwndLog, WM_TIMER, 1, 0);
+        EXPECT_EQ(ReadMaster(m, 1), "A");
+    }
+    // The instrument answers the request made.
+    ASSERT_TRUE(WriteBytes(m, Em61Frame('P', 2)));
+    EXPECT_TRUE(WaitUntil([] { return ReceivedMessages().size() == 2; }, 10000)) << "the reading waited for the trigger";
+    HANDLE h = hInstrumentPort.exchange(INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    SetEvent(hEvent);
+    EXPECT_TRUE(ThreadEnds(hThread));
+    CloseHandle(hThread);
+    hTriggerEvent = nullptr;
+    CloseHandle(hEvent);
+    dwTriggerWaitMs = dwWaitBefore;
+    nInstrumentCmdReply = -1;
+    ResetInstrumentLink();
 }
 
 TEST_F(InstrumentReaders, WheelReaderTakesJAndKFrames)

@@ -1,5 +1,6 @@
 // Stopping readers directly: port closed or run flag cleared while a reader waits, is suspended, was never
-// resumed or is blocked in a send; every reader ends, no descriptor stays open, and the reader starts again.
+// resumed or is blocked in a send; every reader ends (a suspended one once resumed, as the session's stop does), no
+// descriptor stays open, and the reader starts again.
 #include "acquisition_test_support.h"
 
 #include "core/settings.h"
@@ -45,6 +46,15 @@ std::vector<ReaderCase> InstrumentReaderCases()
     };
 }
 
+// A suspended reader whose port was closed went back to its gate: it runs nothing until it is resumed, and then
+// finds its port closed and ends (the session's stop closes the port and resumes every reader).
+void ExpectParkedUntilResumed(HANDLE hThread)
+{
+    EXPECT_TRUE(WaitUntil([&] { return PlatformThreadParked(hThread); }, 5000));
+    EXPECT_EQ(WaitForSingleObject(hThread, 100), (DWORD)WAIT_TIMEOUT) << "a parked reader ran on";
+    ResumeThread(hThread);
+}
+
 class StoppingReaders : public ::testing::Test {
 protected:
     void SetUp() override
@@ -58,7 +68,7 @@ protected:
         nFrameCount = 0;
         nRecordingState = 0;
         nInstrumentRecordLength = 12;
-        bInstrumentConnBreak = 0;
+        ClearInstrumentReArm();
     }
     void TearDown() override { PlatformClearDialogScripts(); }
 
@@ -101,6 +111,7 @@ protected:
             CloseHandle(h);
             SetEvent(hEvent);
         }
+        if (state == SUSPENDED) ExpectParkedUntilResumed(hThread);
         EXPECT_TRUE(ThreadEnds(hThread)) << "reader did not end";
         if (state == BLOCKED_IN_SEND) {
             EXPECT_EQ(ReceivedMessages().size(), 1u);
@@ -167,6 +178,7 @@ TEST_F(StoppingReaders, TiltReaderEndsWhenItsPortIsClosed)
             HANDLE h = hTiltPort.exchange(INVALID_HANDLE_VALUE);
             CloseHandle(h);
         }
+        if (state == SUSPENDED) ExpectParkedUntilResumed(hThread);
         EXPECT_TRUE(ThreadEnds(hThread));
         CloseHandle(hThread);
         EXPECT_EQ(CountOpenDescriptors(), nFdsBefore);

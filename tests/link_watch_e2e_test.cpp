@@ -135,7 +135,9 @@ std::string ReadDataFile(const std::string &root, const std::string &stem)
 
 class LinkWatch : public ::testing::TestWithParam<Instrument> {};
 
-// Silent for 1.5 s during a recording, then back: one break, one ring, the notice while silent, then the labels.
+// Silent for 2.5 s during a recording, then back: one break, one ring, the notice while silent, then the labels. The
+// watch's time-out is one second here: a frame a loaded machine holds up past the usual time-out, before or after
+// the silence, is no second break.
 TEST_P(LinkWatch, SilenceThenBackIsOneBreakOneRingAndTheNoticeUntilDataReturns)
 {
     const Instrument inst = GetParam();
@@ -149,14 +151,16 @@ TEST_P(LinkWatch, SilenceThenBackIsOneBreakOneRingAndTheNoticeUntilDataReturns)
             bDisconnectAlarm = alarm;
             nSurveyMode = 0;
             StartRecording(L"silence");
+            dwInstrumentTimeoutMs = 1000;
+            dwEm384TimeoutMs = 1000;
             PlatformPump(800);
             const int nRingsBefore = SoundCount(L"SOUND_RING"), nPlayedBefore = PlayedCount(L"SOUND_RING");
             // Breaks before the silence (a loaded machine may delay a frame past the time-out) are not this one.
             const long long nBreaksBefore = (long long)CountOf(ReadDataFile(root, "silence"), "X1CONN BRK 1");
             // Another sound is still playing when the link breaks: the alarm is not skipped for it.
             PlatformHoldSoundPlaying(true);
-            CHILD_CHECK(dev.ok("COM4 silence 1500"));
-            CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 1; }, 3000));
+            CHILD_CHECK(dev.ok("COM4 silence 2500"));
+            CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 1; }, 10000));
             CHILD_CHECK(screentext::ShowsText(hwndNumbers,
                                               (rcSidePanel.left + rcSidePanel.right -
                                                screentext::TextSize(hwndNumbers, hFontBold, L"Lost").cx) / 2,
@@ -621,10 +625,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 class LinkWatchReArmWait : public ::testing::TestWithParam<Build> {};
 
-// An EM61 re-armed (as the watch asks after a port found again) waits for the instrument to start its frames again:
-// the reader held in that wait for three time-outs, the command answered and no frame sent yet, is no silence: no
-// notice, no ring, no break record; the readings come back after it.
-TEST_P(LinkWatchReArmWait, ReaderInItsReArmWaitIsNoSilence)
+// An EM61 re-armed after a real silence waits for the instrument to start its frames again: the reader held in that
+// wait for three time-outs, the command answered and no frame sent yet, leaves the break as it is: one break, one
+// ring, one record, the notice up all along; the readings come back after it and end the break.
+TEST_P(LinkWatchReArmWait, ReaderHeldInItsReArmWaitKeepsOneBreak)
 {
     const Build b = GetParam();
     std::string root = emu::MakeTempRoot(std::string("link_rearm_wait_") + b.name);
@@ -633,23 +637,36 @@ TEST_P(LinkWatchReArmWait, ReaderInItsReArmWaitIsNoSilence)
     ChildResult r = RunProgramInChild(StartBuildIn(root, b.type, b.jix), [&dev, &root]() {
         RecordEveryFrame(L"rearm");
         HoldInstrumentReaders(READER_HOLD_IN_REARM, true);
-        // The instrument answers the command but sends no frame until told.
-        CHILD_CHECK(dev.ok("COM4 frames 0"));
-        CHILD_CHECK(InstrumentSilentAndHandled(20000));
-        dev.received("COM4");
-        bInstrumentConnBreak = 1;
-        CHILD_CHECK(PlatformWaitFor([] { return nInstrumentReadersHeld > 0; }, 15000));
-        CHILD_CHECK(dev.received("COM4").find("HX") != std::string::npos);
         WatchSeen seen;
         seen.Start(root, "rearm");
+        dev.received("COM4");
+        // The instrument falls silent: a break, and the reader re-arms it. It answers the command but sends no
+        // frame until told.
         SetWatchTimeouts(kWatchTimeoutMs);
-        WatchThreeTimeouts();
+        CHILD_CHECK(dev.ok("COM4 frames 0"));
+        CHILD_CHECK(PlatformWaitFor([] { return nInstrumentReadersHeld > 0; }, 15000));
+        CHILD_CHECK(dev.received("COM4").find("HX") != std::string::npos);
+        CHILD_CHECK(bConnLostNoticeShown == 1);
+        // Three time-outs in the re-arm's wait, the notice sampled all along.
+        int nDrops = 0;
+        const DWORD dwStart = GetTickCount();
+        CHILD_CHECK(PlatformWaitFor(
+            [&nDrops, dwStart] {
+                nDrops += bConnLostNoticeShown == 0;
+                return GetTickCount() - dwStart > 3 * kWatchTimeoutMs;
+            },
+            60000));
+        SendMessage(hwndLog, WM_TIMER, 1, 0);
+        nDrops += bConnLostNoticeShown == 0;
         Facts facts;
         seen.Save(&facts);
+        facts.Set("drops", nDrops);
         CHILD_CHECK(dev.ok("COM4 resume"));
         HoldInstrumentReaders(READER_HOLD_IN_REARM, false);
         const int nReadings = nTotalReadingCount;
         CHILD_CHECK(PlatformWaitFor([nReadings] { return nTotalReadingCount >= nReadings + 3; }, 10000));
+        CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 0; }, 6000));
+        SetWatchTimeouts(kStillTimeoutMs);
         return StopSavingFacts(facts, root);
     }, 120);
     ASSERT_TRUE(r.exited);
@@ -657,7 +674,10 @@ TEST_P(LinkWatchReArmWait, ReaderInItsReArmWaitIsNoSilence)
     Facts facts = Facts::Load(FactsPath(root));
     const std::string bytes = ReadDataFile(root, "rearm");
     ASSERT_FALSE(bytes.empty());
-    ExpectNothingNoticed(facts, bytes);
+    EXPECT_EQ(facts.Get("notice"), 1);
+    EXPECT_EQ(facts.Get("drops"), 0) << "the notice taken down while the instrument was silent";
+    EXPECT_EQ(facts.Get("rings"), 1);
+    EXPECT_EQ((long long)CountOf(bytes, "X1CONN BRK 1") - facts.Get("breaksBefore"), 1) << "break records";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -665,6 +685,146 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Build{"jix61lx2", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV", 1},
                       Build{"zanth61mk2", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV", 0}),
     [](const ::testing::TestParamInfo<Build> &info) { return std::string(info.param.name); });
+
+// One break, for every watched instrument and every way a link breaks: one ring, the notice up without a gap from
+// its first tick until data returns, one record in the recording run, and the readings back after it. A port lost
+// and found again within one tick of the watch is a break like any other, in AUTO and in WHEEL; in a wheel run the
+// instrument is put back into the wheel mode ("H","X" is never sent), also by the EM61-LX2's only reader and with
+// the EM61-MK2's main reader parked in its read when the port goes, and every wheel reading after the replug is
+// recorded.
+enum BreakKind { SILENCE_3S, SILENCE_10S, QUICK_REPLUG_AUTO, QUICK_REPLUG_WHEEL, QUICK_REPLUG_WHEEL_MAIN_PARKED };
+
+struct BreakCase {
+    std::string name;
+    Instrument inst;
+    BreakKind kind;
+};
+void PrintTo(const BreakCase &c, std::ostream *os) { *os << c.name; }
+
+std::vector<BreakCase> BreakCases()
+{
+    static const char *const aszKind[] = {"silence_3s", "silence_10s", "quick_replug_auto", "quick_replug_wheel",
+                                          "quick_replug_wheel_main_parked"};
+    std::vector<BreakCase> cases;
+    for (const Instrument &inst : kWatchedInstruments)
+        for (BreakKind kind : {SILENCE_3S, SILENCE_10S, QUICK_REPLUG_AUTO})
+            cases.push_back({std::string(inst.name) + "_" + aszKind[kind], inst, kind});
+    for (const Instrument &inst : kWatchedInstruments) {
+        const std::string name = inst.name;
+        if (name == "em61mk2" || name == "em61mk2_triggered" || name == "em61lx2" || name == "em31mk2")
+            cases.push_back({name + "_" + aszKind[QUICK_REPLUG_WHEEL], inst, QUICK_REPLUG_WHEEL});
+        if (name == "em61mk2" || name == "em61mk2_triggered")
+            cases.push_back(
+                {name + "_" + aszKind[QUICK_REPLUG_WHEEL_MAIN_PARKED], inst, QUICK_REPLUG_WHEEL_MAIN_PARKED});
+    }
+    return cases;
+}
+
+// Samples the notice until it goes down; a drop before dwSilentUntil (the instrument still silent) is a gap.
+struct NoticeSampler {
+    int nGaps = 0;
+    bool bWasUp = true;
+    bool Down(DWORD dwSilentUntil)
+    {
+        const bool bUp = bConnLostNoticeShown == 1;
+        const bool bStillSilent = (int32_t)(GetTickCount() - dwSilentUntil) < 0;
+        if (bWasUp && !bUp && bStillSilent) nGaps++;
+        bWasUp = bUp;
+        return !bUp && !bStillSilent;
+    }
+};
+
+class LinkBreak : public ::testing::TestWithParam<BreakCase> {};
+
+TEST_P(LinkBreak, OneBreakIsOneRingOneContinuousNoticeAndOneRecord)
+{
+    const BreakCase c = GetParam();
+    const bool bWheel = c.kind == QUICK_REPLUG_WHEEL || c.kind == QUICK_REPLUG_WHEEL_MAIN_PARKED;
+    const bool bEm61 = c.inst.type == INSTRUMENT_EM61MK2 || c.inst.type == INSTRUMENT_EM61LX2;
+    std::string root = emu::MakeTempRoot("link_break_" + c.name);
+    emu::Emulator dev(root, {std::string("COM4=") + c.inst.device});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ChildResult r = RunProgramInChild(StartBuildIn(root, c.inst.type, 1), [&dev, &root, &c, bWheel, bEm61]() {
+        UseEmulatorPorts(false);
+        bDisconnectAlarm = 1;
+        nSurveyMode = bWheel ? 1 : 0;
+        OpenDataFile(L"brk");
+        if (c.kind == QUICK_REPLUG_WHEEL_MAIN_PARKED) {
+            // The main reader stopped before its read (as a loaded machine may leave it) when the wheel run starts:
+            // it is parked there, and then in its read of the port.
+            HoldInstrumentReaders(READER_HOLD_AT_READ, true);
+            CHILD_CHECK(PlatformWaitFor([] { return nInstrumentReadersHeld > 0; }, 5000));
+        }
+        dev.received("COM4");
+        PlatformPressKey('G');
+        CHILD_CHECK(nRecordingState == 1);
+        if (c.kind == QUICK_REPLUG_WHEEL_MAIN_PARKED) {
+            HoldInstrumentReaders(READER_HOLD_AT_READ, false);
+            CHILD_CHECK(PlatformWaitFor([] { return PlatformThreadParked(hInstrumentThread); }, 5000));
+        }
+        // A frame a loaded machine holds up is no break here: only the case's own break is.
+        SetWatchTimeouts(kWatchTimeoutMs);
+        CHILD_CHECK(PlatformWaitFor([] { return nTotalReadingCount >= 3; }, 10000));
+        if (bWheel) {
+            // The wheel stands still: no break.
+            CHILD_CHECK(dev.ok("COM4 frames 0"));
+            CHILD_CHECK(InstrumentSilentAndHandled(5000));
+        }
+        CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 0; }, 6000));
+        const int nBreaksBefore = BreaksInRun(root, "brk", 1);
+        const int nRingsBefore = SoundCount(L"SOUND_RING");
+        std::string sent = dev.received("COM4");
+        NoticeSampler notice;
+        if (c.kind == SILENCE_3S || c.kind == SILENCE_10S) {
+            const DWORD dwMs = c.kind == SILENCE_3S ? 3000 : 10000;
+            const DWORD dwSilentUntil = GetTickCount() + dwMs;
+            CHILD_CHECK(dev.ok("COM4 silence " + std::to_string(dwMs)));
+            CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 1; }, (int)dwMs + 5000));
+            CHILD_CHECK(PlatformWaitFor([&notice, dwSilentUntil] { return notice.Down(dwSilentUntil); }, 30000));
+        } else {
+            // Closed and made again at once: lost and found again within one tick. The break rings (its notice
+            // may already be gone again when data follows at once).
+            CHILD_CHECK(dev.ok("COM4 reopen"));
+            CHILD_CHECK(PlatformWaitFor([nRingsBefore] { return SoundCount(L"SOUND_RING") > nRingsBefore; }, 10000));
+            if (bWheel && bEm61) {
+                // The instrument is put back into the wheel mode before the wheel turns again.
+                CHILD_CHECK(PlatformWaitFor(
+                    [&dev, &sent] {
+                        sent += dev.received("COM4");
+                        return sent.find("HW") != std::string::npos && InstrumentReArmPending() == 0;
+                    },
+                    10000));
+            }
+            if (bWheel) {
+                const int nBefore = nTotalReadingCount;
+                CHILD_CHECK(dev.ok("COM4 frames 10"));
+                CHILD_CHECK(PlatformWaitFor([nBefore] { return nTotalReadingCount >= nBefore + 10; }, 10000));
+            }
+            CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 0; }, 10000));
+        }
+        if (!bWheel) CHILD_CHECK(ReadingsDrawnAgain());
+        sent += dev.received("COM4");
+        Facts facts;
+        facts.Set("breaks", BreaksInRun(root, "brk", 1) - nBreaksBefore);
+        facts.Set("rings", SoundCount(L"SOUND_RING") - nRingsBefore);
+        facts.Set("gaps", notice.nGaps);
+        facts.Set("hx", sent.find("HX") != std::string::npos);
+        SetWatchTimeouts(kStillTimeoutMs);
+        return StopSavingFacts(facts, root);
+    }, 150);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.exitCode, 0);
+    Facts facts = Facts::Load(FactsPath(root));
+    EXPECT_EQ(facts.Get("breaks"), 1) << "break records in the run";
+    EXPECT_EQ(facts.Get("rings"), 1);
+    EXPECT_EQ(facts.Get("gaps"), 0) << "the notice taken down while the instrument was silent";
+    if (bWheel) {
+        EXPECT_EQ(facts.Get("hx"), 0) << "\"H\",\"X\" sent in a wheel run";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinkBreak, ::testing::ValuesIn(BreakCases()),
+                         [](const ::testing::TestParamInfo<BreakCase> &info) { return info.param.name; });
 
 }  // namespace
 

@@ -152,7 +152,7 @@ TEST_F(LogScreenWindowTest, TriggeredLinkWatchPollsNoticesRingsAndRecords)
     dwInstrumentTimeoutMs = 200;
     dwInstrumentByteTick = GetTickCount() - 1000;
     bDisconnectAlarm = 1;
-    bInstrumentConnBreak = 0;
+    ResetInstrumentLink();
     bConnLostNoticeShown = 0;
 
     // Idle: one 'A' and the event per tick.
@@ -166,7 +166,7 @@ TEST_F(LogScreenWindowTest, TriggeredLinkWatchPollsNoticesRingsAndRecords)
     // Awaiting a reading within the time-out: nothing sent, nothing raised.
     SendMessage(hwndLog, WM_TIMER, 1, 0);
     EXPECT_EQ(acqtest::ReadMaster(m, 1, 200), "");
-    EXPECT_EQ(bInstrumentConnBreak.load(), 0);
+    EXPECT_EQ(InstrumentReArmPending(), 0);
 
     // Silent for longer than the time-out: the break flag, the notice and the ring.
     SetDataRecordLength(27);
@@ -176,7 +176,9 @@ TEST_F(LogScreenWindowTest, TriggeredLinkWatchPollsNoticesRingsAndRecords)
     size_t nSoundsBefore = PlatformSoundLog().size();
     dwInstrumentDataTick = GetTickCount() - 1000;
     SendMessage(hwndLog, WM_TIMER, 1, 0);
-    EXPECT_EQ(bInstrumentConnBreak.load(), 1);
+    EXPECT_EQ(InstrumentReArmState(), REARM_ASKED);
+    EXPECT_EQ(InstrumentReArmReader(), READER_MAIN);
+    EXPECT_EQ(InstrumentReArmCommand(), 'X');
     EXPECT_EQ(bConnLostNoticeShown.load(), 1);
     std::vector<std::wstring> sounds = PlatformSoundLog();
     ASSERT_GT(sounds.size(), nSoundsBefore);
@@ -195,7 +197,7 @@ TEST_F(LogScreenWindowTest, TriggeredLinkWatchPollsNoticesRingsAndRecords)
     EXPECT_EQ(bytes.substr(0, 12), "X1CONN BRK 1");
 
     nRecordingState = 0;
-    bInstrumentConnBreak = 0;
+    ResetInstrumentLink();
     HANDLE hPort = hInstrumentPort.exchange(INVALID_HANDLE_VALUE);
     CloseHandle(hPort);
     CloseHandle(hTriggerEvent.exchange(nullptr));
@@ -214,22 +216,29 @@ TEST_F(LogScreenWindowTest, ATickStoredAfterTheTimersNowIsNoSilence)
     dwInstrumentByteTick = GetTickCount() - 1000;
     for (int type : aTypes) {
         nInstrumentType = type;
-        bInstrumentConnBreak = 0;
+        ResetInstrumentLink();
+        dwInstrumentTimeoutMs = 200;
         bConnLostNoticeShown = 0;
         dwInstrumentDataTick = GetTickCount() + 40;
         SendMessage(hwndLog, WM_TIMER, 1, 0);
         EXPECT_EQ(bConnLostNoticeShown.load(), 0) << type;
-        EXPECT_EQ(bInstrumentConnBreak.load(), 0) << type;
+        EXPECT_EQ(InstrumentReArmPending(), 0) << type;
         // The same tick long past is a silence.
         dwInstrumentDataTick = GetTickCount() - 1000;
         SendMessage(hwndLog, WM_TIMER, 1, 0);
         EXPECT_EQ(bConnLostNoticeShown.load(), 1) << type;
+        // A fresh data tick alone ends nothing: only data from the instrument does.
         dwInstrumentDataTick = GetTickCount();
+        SendMessage(hwndLog, WM_TIMER, 1, 0);
+        EXPECT_EQ(bConnLostNoticeShown.load(), 1) << type;
+        // Data from the instrument ends the break (the time-out long now: a slow machine's delay is no new silence).
+        dwInstrumentTimeoutMs = 60000;
+        ++nInstrumentDataCount;
         SendMessage(hwndLog, WM_TIMER, 1, 0);
         EXPECT_EQ(bConnLostNoticeShown.load(), 0) << type;
     }
     nInstrumentType = INSTRUMENT_EM61MK2;
-    bInstrumentConnBreak = 0;
+    ResetInstrumentLink();
     nInstrumentCmdReply = -1;
 }
 
@@ -280,7 +289,7 @@ TEST_F(LogScreenWindowTest, EachInstrumentsSilenceCountsOnlyWhereItsBranchWatche
         bStationConfirmOpen = c.stationConfirmOpen;
         bEm384DialogOpen = c.em384DialogOpen;
         nEm384AverageState = 0;
-        bInstrumentConnBreak = 0;
+        ResetInstrumentLink();
         bConnLostNoticeShown = 0;
         PlatformClearShownDialogs();
         const size_t nSoundsBefore = PlatformSoundLog().size();
@@ -293,16 +302,21 @@ TEST_F(LogScreenWindowTest, EachInstrumentsSilenceCountsOnlyWhereItsBranchWatche
         EXPECT_EQ(PlatformSoundLog().size() - nSoundsBefore, (size_t)c.notice) << "one ring per break";
         EXPECT_EQ(nEm384AverageState == -1, c.averageRestarted == 1);
         EXPECT_TRUE(PlatformShownDialogs().empty()) << "no battery-save question";
-        // Data again: the notice gives way.
+        // Data again: the notice gives way (the time-outs long now: a slow machine's delay is no new silence).
         dwInstrumentDataTick = GetTickCount();
         adwFrameTick[0] = GetTickCount();
+        ++nInstrumentDataCount;
+        dwInstrumentTimeoutMs = 60000;
+        dwEm384TimeoutMs = 60000;
         SendMessage(hwndLog, WM_TIMER, 1, 0);
+        dwInstrumentTimeoutMs = 200;
+        dwEm384TimeoutMs = 1000;
         EXPECT_EQ(bConnLostNoticeShown.load(), 0);
     }
     bProcedureDialogOpen = bStationConfirmOpen = bEm384DialogOpen = 0;
     nSurveyModeSaved = nSurveyModePrev = 0;
     nEm384AverageState = 0;
-    bInstrumentConnBreak = 0;
+    ResetInstrumentLink();
     nInstrumentCmdReply = -1;
     nInstrumentType = INSTRUMENT_EM61MK2;
 }
@@ -334,7 +348,7 @@ TEST_F(LogScreenWindowTest, ASilenceIsOnlyTimeInWhichThePortDeliveredNoByte)
         for (const Step &st : aStep) {
             SCOPED_TRACE(std::to_string(type) + ": " + st.what);
             nInstrumentType = type;
-            bInstrumentConnBreak = 0;
+            ResetInstrumentLink();
             bConnLostNoticeShown = 0;
             const DWORD dwNow = GetTickCount();
             dwInstrumentDataTick = dwNow - 5000;
@@ -345,11 +359,11 @@ TEST_F(LogScreenWindowTest, ASilenceIsOnlyTimeInWhichThePortDeliveredNoByte)
             nInstrumentScreenWaits = 0;
             EXPECT_EQ(bConnLostNoticeShown.load(), st.silent);
             if (type == INSTRUMENT_EM61MK2 || type == INSTRUMENT_EM61LX2) {
-                EXPECT_EQ(bInstrumentConnBreak.load(), st.silent) << "the re-arm request";
+                EXPECT_EQ(InstrumentReArmPending(), st.silent) << "the re-arm request";
             }
         }
     }
-    bInstrumentConnBreak = 0;
+    ResetInstrumentLink();
     bConnLostNoticeShown = 0;
     nInstrumentCmdReply = -1;
     nInstrumentType = INSTRUMENT_EM61MK2;
@@ -380,7 +394,7 @@ TEST_F(LogScreenWindowTest, Em61Mk2NoticePaintedOverByALateReadingIsDrawnAgainAt
     ASSERT_LT(survey::CountColourInRect(hwndNumbers, rcSidePanelValues, clrNotice), nNotice);
     SendMessage(hwndLog, WM_TIMER, 1, 0);
     EXPECT_EQ(survey::CountColourInRect(hwndNumbers, rcSidePanelValues, clrNotice), nNotice);
-    bInstrumentConnBreak = 0;
+    ResetInstrumentLink();
     bConnLostNoticeShown = 0;
     nInstrumentCmdReply = -1;
 }
@@ -400,9 +414,9 @@ LRESULT PortMissingTickAfterHandedOverCallProc(HWND hwnd, UINT message, WPARAM w
 
 // The sentence readers clear the notice with their first sentence after a silence (the labels drawn on this
 // thread). When the screen's tick between those labels and the reader's return draws the notice again (the port
-// missing there, the CS-21 drawing it at each silent tick), the notice keeps its flag: the link back at the next
-// tick clears it and no notice red is left anywhere in the numbers window (the sentence's values fill only their
-// column beside the labels).
+// missing there, the CS-21 drawing it at each silent tick), the notice keeps its flag: the port gone there, only the
+// next sentence ends the break, the tick after it clears the notice and no notice red is left anywhere in the numbers
+// window (the sentence's values fill only their column beside the labels).
 TEST_F(LogScreenWindowTest, ANoticeDrawnBetweenAReadersLabelsAndItsReturnIsClearedByTheNextLiveTick)
 {
     if (!hbrRed) CreateFixedPensAndBrushes();
@@ -441,16 +455,27 @@ TEST_F(LogScreenWindowTest, ANoticeDrawnBetweenAReadersLabelsAndItsReturnIsClear
         SendMessage(hwndLog, WM_TIMER, 1, 0);
         ASSERT_EQ(bConnLostNoticeShown.load(), 1);
         ASSERT_GT(survey::CountColourInRect(hwndNumbers, rcClient, RGB(255, 0, 0)), 0);
-        // The first sentence after the silence, handed over by a reader thread.
-        std::atomic<bool> bReturned{false};
-        std::thread reader([&bReturned, &c] {
-            HandOverInstrumentSentence(c.szSentence, c.message);
-            bReturned = true;
-        });
-        const bool bDone = PlatformWaitFor([&bReturned] { return bReturned.load(); }, 5000);
-        reader.join();
-        ASSERT_TRUE(bDone);
-        // The port is there again at the next tick, the sentence's tick fresh: the link is live.
+        // A sentence handed over by a reader thread.
+        auto HandOver = [&c] {
+            std::atomic<bool> bReturned{false};
+            std::thread reader([&bReturned, &c] {
+                HandOverInstrumentSentence(c.szSentence, c.message);
+                bReturned = true;
+            });
+            const bool bDone = PlatformWaitFor([&bReturned] { return bReturned.load(); }, 5000);
+            reader.join();
+            return bDone;
+        };
+        // The first sentence after the silence; the port is missing at the tick between its labels and its return.
+        ASSERT_TRUE(HandOver());
+        // The port is there again at the next tick, but no data came since it was gone: the notice stays up.
+        SendMessage(hwndLog, WM_TIMER, 1, 0);
+        EXPECT_EQ(bConnLostNoticeShown.load(), 1);
+        EXPECT_GT(survey::CountColourInRect(hwndNumbers, rcClient, RGB(255, 0, 0)), 0);
+        // The next sentence (no tick in between): the link is live.
+        hwndGpsMonitor = hwndMonitorBefore;
+        ASSERT_TRUE(HandOver());
+        hwndGpsMonitor = hwndMonitor;
         SendMessage(hwndLog, WM_TIMER, 1, 0);
         EXPECT_EQ(bConnLostNoticeShown.load(), 0);
         EXPECT_EQ(survey::CountColourInRect(hwndNumbers, rcClient, RGB(255, 0, 0)), 0);
@@ -460,7 +485,7 @@ TEST_F(LogScreenWindowTest, ANoticeDrawnBetweenAReadersLabelsAndItsReturnIsClear
     hwndGpsMonitor = hwndMonitorBefore;
     DestroyWindow(hwndMonitor);
     nInstrumentPort = nPortBefore;
-    bInstrumentConnBreak = 0;
+    ResetInstrumentLink();
     bConnLostNoticeShown = 0;
     nInstrumentType = INSTRUMENT_EM61MK2;
 }

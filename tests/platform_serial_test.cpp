@@ -328,14 +328,13 @@ TEST_F(PlatformSerial, CloseEndsABlockedRead) {
     SetTimeouts(h, 0, 0, 0);  // wait for ever
     std::atomic<int> result{-1};
     std::atomic<DWORD> error{0};
-    const long readsBefore = PlatformPortReadCount();
     std::thread reader([&] {
         char c;
         DWORD n;
         result = ReadFile(h, &c, 1, &n, nullptr);
         error = GetLastError();
     });
-    EXPECT_TRUE(Eventually([&] { return PlatformPortReadCount() > readsBefore; }));  // the read has begun
+    EXPECT_TRUE(Eventually([&] { return PlatformPortReadsWaiting() > 0; }));  // the read is blocked in its wait
     EXPECT_EQ(result.load(), -1);
     auto t0 = Clock::now();
     EXPECT_TRUE(CloseHandle(h));
@@ -389,7 +388,7 @@ DWORD ReadUntilFailure(void *p) {
     return 0;
 }
 
-TEST_F(PlatformSerial, SuspendedReaderParksBeforeItsReadAndCloseEndsIt) {
+TEST_F(PlatformSerial, SuspendedReaderParksBeforeItsReadAndCloseSendsItBackToItsGate) {
     int m = AddPty(13);
     Reader r;
     r.port = OpenSerialPort(L"COM13");
@@ -419,8 +418,35 @@ TEST_F(PlatformSerial, SuspendedReaderParksBeforeItsReadAndCloseEndsIt) {
     EXPECT_EQ(r.bytes.load(), 3);
     SuspendThread(t);
     ASSERT_TRUE(Eventually([&] { return PlatformThreadParked(t); }));
-    EXPECT_TRUE(CloseHandle(r.port));  // the parked reader wakes and its read fails
+    const long readsBeforeClose = r.reads.load();
+    // The parked reader is woken by the close and goes back to its gate: its failed read returns (and its loop
+    // runs) only once it is resumed.
+    EXPECT_TRUE(CloseHandle(r.port));
+    ASSERT_TRUE(Eventually([&] { return PlatformThreadParked(t); }));
+    EXPECT_EQ(WaitForSingleObject(t, 200), (DWORD)WAIT_TIMEOUT);
+    EXPECT_EQ(r.reads.load(), readsBeforeClose);
+    ResumeThread(t);
     EXPECT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+    CloseHandle(t);
+}
+
+// A reader blocked in its read when it is suspended: the port's close wakes it, and it goes back to its gate
+// instead of returning from the read; resumed, its read fails and it ends.
+TEST_F(PlatformSerial, ReaderSuspendedInABlockedReadGoesBackToItsGateWhenThePortCloses) {
+    AddPty(18);
+    Reader r;
+    r.port = OpenSerialPort(L"COM18");
+    ASSERT_NE(r.port, INVALID_HANDLE_VALUE);
+    SetTimeouts(r.port, 0, 0, 0);  // wait for ever
+    HANDLE t = CreateThread(nullptr, 0, ReadUntilFailure, &r, 0, nullptr);
+    ASSERT_TRUE(Eventually([] { return PlatformPortReadsWaiting() > 0; }));
+    SuspendThread(t);
+    EXPECT_TRUE(CloseHandle(r.port));
+    ASSERT_TRUE(Eventually([&] { return PlatformThreadParked(t); }));
+    EXPECT_EQ(WaitForSingleObject(t, 200), (DWORD)WAIT_TIMEOUT);
+    ResumeThread(t);
+    EXPECT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(r.reads.load(), 0);
     CloseHandle(t);
 }
 

@@ -540,11 +540,13 @@ TEST(SurveyLinkWatch, SilenceWritesTheBreakRecordRingsAndReArms)
         MonitorThenCreateFile(L"C:\\data\\link.P61");
         PlatformPressKey('G');
         CHILD_CHECK(nRecordingState == 1);
+        // A frame a loaded machine holds up is no break here: only the instrument's silence is.
+        dwInstrumentTimeoutMs = 1000;
         PlatformPump(1000);
         dev.received("COM4");
         int rings = SoundCount(L"SOUND_RING");
-        CHILD_CHECK(dev.ok("COM4 silence 700"));
-        CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 1; }, 3000));
+        CHILD_CHECK(dev.ok("COM4 silence 2500"));
+        CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 1; }, 10000));
         // The reader re-arms the instrument and readings come back.
         std::string sent;
         CHILD_CHECK(PlatformWaitFor(
@@ -553,7 +555,7 @@ TEST(SurveyLinkWatch, SilenceWritesTheBreakRecordRingsAndReArms)
                 return sent.find("HX") != std::string::npos;
             },
             4000));
-        CHILD_CHECK(PlatformWaitFor([] { return bInstrumentConnBreak == 0; }, 4000));
+        CHILD_CHECK(PlatformWaitFor([] { return InstrumentReArmPending() == 0; }, 4000));
         CHILD_CHECK(FramesArrive(4000));
         PlatformPump(1500);
         Facts facts;
@@ -758,7 +760,7 @@ TEST(SurveyWheel, ReplugWhileLoggingFindsThePortAgainAndRecordsTheWheel)
                 return sent.find("HW") != std::string::npos;
             },
             6000));
-        CHILD_CHECK(PlatformWaitFor([] { return bInstrumentConnBreak == 0; }, 6000));
+        CHILD_CHECK(PlatformWaitFor([] { return InstrumentReArmPending() == 0; }, 6000));
         CHILD_CHECK(sent.find("HX") == std::string::npos);
         // The wheel turns: every pulse is recorded, and the notice goes.
         const int nBefore = nTotalReadingCount;

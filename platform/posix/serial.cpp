@@ -177,9 +177,18 @@ BOOL IsSerialPort(HANDLE h) {
 
 namespace {
 std::atomic<long> nPortReads{0};
+std::atomic<long> nPortReadsWaiting{0};
+
+// A read ended because its port was closed. A suspended thread woken by the close goes back to its gate before the
+// failure reaches it: a parked reader runs none of its loop until it is resumed (or the program ends).
+BOOL FailClosedRead(DWORD *read, DWORD got) {
+    if (CurrentThreadIsProgramThread() && !CurrentThreadCancelled()) WaitAtThreadGate(nullptr);
+    return FailPortIo(read, got, ERROR_OPERATION_ABORTED);
+}
 }  // namespace
 
 long PlatformPortReadCount() { return nPortReads.load(); }
+long PlatformPortReadsWaiting() { return nPortReadsWaiting.load(); }
 
 BOOL PortReadFile(HANDLE h, void *buf, DWORD len, DWORD *read) {
     ++nPortReads;
@@ -192,10 +201,7 @@ BOOL PortReadFile(HANDLE h, void *buf, DWORD len, DWORD *read) {
     }
     PortObject *p = ref.as<PortObject>();
     // A suspended reader parks here until resumed, its port closed or the program ends.
-    if (!WaitAtThreadGate(&p->isClosed)) {
-        SetLastError(ERROR_OPERATION_ABORTED);
-        return FALSE;
-    }
+    if (!WaitAtThreadGate(&p->isClosed)) return FailClosedRead(read, 0);
     std::lock_guard<std::mutex> readGuard(p->readLock);
     COMMTIMEOUTS to;
     {
@@ -226,9 +232,7 @@ BOOL PortReadFile(HANDLE h, void *buf, DWORD len, DWORD *read) {
             lastByte = Clock::now();
         }
         if (got == len || immediate || (firstByteOnly && got > 0)) break;
-        if (p->isClosed.load() || ThreadCancelPoint()) {
-            return FailPortIo(read, got, ERROR_OPERATION_ABORTED);
-        }
+        if (p->isClosed.load() || ThreadCancelPoint()) return FailClosedRead(read, got);
         int waitMs = -1;
         if (totalMs > 0) waitMs = RemainingMs(totalDeadline);
         if (intervalMs > 0 && got > 0) {
@@ -237,7 +241,9 @@ BOOL PortReadFile(HANDLE h, void *buf, DWORD len, DWORD *read) {
         }
         if (waitMs == 0) break;  // time-out: what arrived so far
         struct pollfd fds[3] = {{p->fd, POLLIN, 0}, {p->wakeFd, POLLIN, 0}, {cancelFd, POLLIN, 0}};
+        ++nPortReadsWaiting;
         int r = poll(fds, cancelFd >= 0 ? 3 : 2, waitMs);
+        --nPortReadsWaiting;
         if (r < 0) {
             if (errno == EINTR) continue;
             return FailPortIo(read, got, PortIoError(errno));
@@ -245,7 +251,7 @@ BOOL PortReadFile(HANDLE h, void *buf, DWORD len, DWORD *read) {
         if (r == 0) continue;  // the deadline is checked above
         if ((fds[1].revents & POLLIN) || (cancelFd >= 0 && (fds[2].revents & POLLIN))) {
             ThreadCancelPoint();
-            return FailPortIo(read, got, ERROR_OPERATION_ABORTED);
+            return FailClosedRead(read, got);
         }
         if (fds[0].revents & POLLIN) {
             uint8_t chunk[4096];

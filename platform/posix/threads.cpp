@@ -97,6 +97,7 @@ void ThreadMain(ThreadObject *t) {
 }  // namespace
 
 bool CurrentThreadIsProgramThread() { return tCurrent != nullptr; }
+bool CurrentThreadSuspended() { return tCurrent != nullptr && tCurrent->suspended.load(); }
 bool CurrentThreadCancelled() { return tCurrent != nullptr && tCurrent->cancelled.load(); }
 int CurrentThreadCancelFd() { return tCurrent ? tCurrent->cancelFd : -1; }
 
