@@ -747,6 +747,9 @@ long PlatformWindowObjectCount();
 // Reads begun on ports so far: a test waits until a new reader is reading (past its purge on entry) before it
 // feeds the port.
 long PlatformPortReadCount();
+// Called by a port read right after it took bytes from the line and before they join the port's receive buffer
+// (a test places a purge there); nullptr removes it.
+void PlatformSetPortLineReadHook(std::function<void()> hook);
 // True while the thread is suspended and blocked at its gate (before its start, a port read or a sleep's end): a
 // test waits for this, not for a count of the thread's that stops moving, as an unscheduled thread stops too.
 bool PlatformThreadParked(HANDLE thread);
