@@ -744,6 +744,8 @@ std::vector<ShownDialog> PlatformShownDialogs();
 void PlatformClearShownDialogs();
 // Window objects allocated and not yet freed (live windows and destroyed ones not yet freed).
 long PlatformWindowObjectCount();
+// Handle objects alive (files, ports, events, threads): a closed handle's object is gone once no call uses it.
+long PlatformKernelObjectCount();
 // Reads begun on ports so far: a test waits until a new reader is reading (past its purge on entry) before it
 // feeds the port.
 long PlatformPortReadCount();
