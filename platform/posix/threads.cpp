@@ -60,6 +60,13 @@ void ForgetEndedThreads() {
     }
 }
 
+// Takes a thread out of the list of threads to cancel at exit.
+void ForgetThread(ThreadObject *t) {
+    std::lock_guard<std::mutex> g(Threads().lock);
+    auto &all = Threads().threads;
+    all.erase(std::remove(all.begin(), all.end(), t), all.end());
+}
+
 std::atomic<DWORD> gNextThreadId{1000};
 thread_local ThreadObject *tCurrent = nullptr;
 thread_local bool tCancelNoticed = false;
@@ -94,15 +101,8 @@ void ThreadMain(ThreadObject *t) {
     }
     t->ended.notify_all();
     // The thread lets go of its object last: once its handle is closed too, the object is freed.
-    {
-        std::lock_guard<std::mutex> g(Threads().lock);
-        auto &all = Threads().threads;
-        for (size_t i = 0; i < all.size(); ++i)
-            if (all[i] == t) {
-                all.erase(all.begin() + (long)i);
-                break;
-            }
-    }
+    ForgetThread(t);
+    tCurrent = nullptr;
     DropKernelHold(t);
 }
 
@@ -169,11 +169,7 @@ HANDLE CreateThread(void *, size_t, THREADPROC proc, void *param, DWORD flags, D
         std::thread(ThreadMain, t).detach();
     } catch (...) {
         // No thread: its object goes again (the handle was never given out).
-        {
-            std::lock_guard<std::mutex> g(Threads().lock);
-            auto &all = Threads().threads;
-            all.erase(std::remove(all.begin(), all.end(), t), all.end());
-        }
+        ForgetThread(t);
         if (t->cancelFd >= 0) close(t->cancelFd);
         t->cancelFd = -1;
         CloseHandle(h);
