@@ -124,6 +124,17 @@ LRESULT FocusGpsMonitor(HWND hwnd, UINT, WPARAM, LPARAM)
 // ---------------------------------------------------------------------------------------------------------------
 // Reader and port
 // ---------------------------------------------------------------------------------------------------------------
+// Receive purges of the GPS port made by the monitor. The reader drops the sentence it was building when the count
+// moves: the bytes of that sentence came before the purge, and those after it would splice onto them.
+static std::atomic<unsigned> nMonitorPurges{0};
+
+static void PurgeMonitorPort(HANDLE hPort, DWORD dwFlags)
+{
+    PurgeComm(hPort, dwFlags);
+    // Counted after the purge: a byte the reader takes once it sees the new count came after the purge.
+    if (dwFlags & (PURGE_RXABORT | PURGE_RXCLEAR)) ++nMonitorPurges;
+}
+
 static void PostMonitorLine(const char *szLine)
 {
     bGpsNoChecksum = 1;
@@ -137,6 +148,7 @@ DWORD GpsMonitorReaderThread(void *)
     ResetSentenceAccumulator(&acc);
     char szLine[256];
     DWORD dwLastLine = GetTickCount();
+    unsigned nPurgesSeen = nMonitorPurges.load();
     while (hGpsPort != INVALID_HANDLE_VALUE && bGpsMonitorStop == 0) {
         // Paused (or a command being sent): read nothing, but stop when told to.
         while (bGpsMonitorPaused == 1 && bGpsMonitorStop == 0) Sleep(50);
@@ -145,7 +157,13 @@ DWORD GpsMonitorReaderThread(void *)
         unsigned char b;
         DWORD dwRead = 0;
         if (hPort == INVALID_HANDLE_VALUE) break;
+        // A purge since the last byte: the sentence in progress is gone.
+        if (nMonitorPurges.load() != nPurgesSeen) {
+            nPurgesSeen = nMonitorPurges.load();
+            ResetSentenceAccumulator(&acc);
+        }
         if (!ReadFile(hPort, &b, 1, &dwRead, nullptr)) Sleep(20);
+        if (nMonitorPurges.load() != nPurgesSeen) continue;  // a purge during the read: the byte may predate it
         if (dwRead == 1 && StepMonitorLine(&acc, b, szLine) == FRAME_READY) {
             strcpy(szGpsSentence, szLine);
             PostMonitorLine(szLine);
@@ -207,9 +225,9 @@ static void SendGpsCommand(HWND hwnd)
     }
     HANDLE hPort = hGpsPort;
     if (hPort != INVALID_HANDLE_VALUE && LockPortExchange(0, 1000)) {
-        PurgeComm(hPort, PURGE_TXCLEAR);
+        PurgeMonitorPort(hPort, PURGE_TXCLEAR);
         WaitMilliseconds(2);
-        PurgeComm(hPort, PURGE_RXCLEAR);
+        PurgeMonitorPort(hPort, PURGE_RXCLEAR);
         WaitMilliseconds(2);
         DWORD dwWritten = 0;
         WriteFile(hPort, szCommand, (DWORD)(nLength + 2), &dwWritten, nullptr);
@@ -227,14 +245,14 @@ static void PressGpsMonitorButton(HWND hwnd, int nButton)
     HANDLE hPort = hGpsPort;
     switch (nButton) {
     case 0:  // Go
-        if (hPort != INVALID_HANDLE_VALUE) PurgeComm(hPort, PURGE_TXCLEAR | PURGE_RXCLEAR);
+        if (hPort != INVALID_HANDLE_VALUE) PurgeMonitorPort(hPort, PURGE_TXCLEAR | PURGE_RXCLEAR);
         bGpsMonitorPaused = 0;
         ShowListingButtons(hwnd, 1);
         if (nGpsMonitorDefaultButton == 0) SetDefaultButton(hwnd, 1);
         break;
     case 1:  // Pause
         bGpsMonitorPaused = 1;
-        if (hPort != INVALID_HANDLE_VALUE) PurgeComm(hPort, PURGE_TXCLEAR | PURGE_RXCLEAR);
+        if (hPort != INVALID_HANDLE_VALUE) PurgeMonitorPort(hPort, PURGE_TXCLEAR | PURGE_RXCLEAR);
         ShowListingButtons(hwnd, 0);
         if (nGpsMonitorDefaultButton == 1) SetDefaultButton(hwnd, 0);
         break;

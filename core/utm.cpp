@@ -45,7 +45,11 @@ void LatLonToUtm(double dLatitude, double dLongitude, int *pnZone, double *pdNor
         *pnZone = zone;
     }
     const double lambda0 = (6.0 * zone - 183.0) * dUtmDegree;
-    const double d = lambda - lambda0;
+    double d = lambda - lambda0;
+    // A given zone may lie across 180 degrees from the point (zone 60 with a longitude just past 180, zone 1 with
+    // one just before it): the difference is taken the short way round.
+    const double dDegrees = dLongitude - (6.0 * zone - 183.0);
+    if (!(dDegrees >= -180.0 && dDegrees <= 180.0)) d = std::remainder(dDegrees, 360.0) * dUtmDegree;
 
     const double s = std::sin(phi), c = std::cos(phi);
     const double t = s / c;

@@ -288,7 +288,10 @@ static int CheckAppendFile(HWND owner, AppendFamily family)
                      L"Therefore the program cannot append this file.", L"The file will be closed.");
             return Refuse(owner, szText);
         }
+        // The run moves into the file's zone as a whole: the zone in force, the map origin and the first fix (the
+        // header of the appended block names the zone and the first fix its positions are in).
         nUtmZone = fileZone;
+        nUtmZoneFirstFix = fileZone;
         int zone = fileZone;
         double northing = 0.0, easting = 0.0;
         LatLonToUtm(dGpsLatitude, dGpsLongitude, &zone, &northing, &easting, 1);
@@ -299,10 +302,31 @@ static int CheckAppendFile(HWND owner, AppendFamily family)
             northing /= 0.304800609601219;
             easting /= 0.304800609601219;
         }
-        dMapOriginX = easting;
-        dMapOriginY = northing;
+        dMapOriginX = dFirstFixX = easting;
+        dMapOriginY = dFirstFixY = northing;
     }
     return 0;
+}
+
+AppendPlacement SaveAppendPlacement()
+{
+    return AppendPlacement{nUtmZone,   nUtmZoneFirstFix, dFirstFixX,  dFirstFixY,  dMapOriginX,      dMapOriginY,
+                           dExtentMinX, dExtentMaxX,      dExtentMinY, dExtentMaxY, nGpsPositionCount.load()};
+}
+
+void RestoreAppendPlacement(const AppendPlacement &placement)
+{
+    nUtmZone = placement.nZone;
+    nUtmZoneFirstFix = placement.nZoneFirstFix;
+    dFirstFixX = placement.dFirstX;
+    dFirstFixY = placement.dFirstY;
+    dMapOriginX = placement.dOriginX;
+    dMapOriginY = placement.dOriginY;
+    dExtentMinX = placement.dMinX;
+    dExtentMaxX = placement.dMaxX;
+    dExtentMinY = placement.dMinY;
+    dExtentMaxY = placement.dMaxY;
+    nGpsPositionCount = placement.nPositions;
 }
 
 int CheckAppendFileEm31Em38(HWND hwndOwner) { return CheckAppendFile(hwndOwner, FAMILY_EM31_EM38); }

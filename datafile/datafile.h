@@ -189,3 +189,14 @@ int CheckAppendFileGrad(HWND hwndOwner);
 int CheckAppendFileForInstrument(HWND hwndOwner);
 // 1 the file fits the map (count reported, nGpsPositionCount set); 0 refused (box shown; the caller closes).
 int CheckDataFileFitsMap(HWND hwndOwner);
+// Everything the append and extent checks may change: the zone in force, the first fix in that zone, the map origin,
+// the extent and the position count. Taken before the checks and put back when the append does not go ahead, so a
+// refused file leaves the run exactly as it was.
+struct AppendPlacement {
+    int nZone, nZoneFirstFix;
+    double dFirstX, dFirstY, dOriginX, dOriginY;
+    double dMinX, dMaxX, dMinY, dMaxY;
+    int nPositions;
+};
+AppendPlacement SaveAppendPlacement();
+void RestoreAppendPlacement(const AppendPlacement &placement);

@@ -280,12 +280,11 @@ int CompleteDataFileOpen(HWND hwndOwner, int nDialogResult)
         return DATAFILE_NEW;
     }
 
-    // An existing file chosen for appending: the checks run before anything is written.
-    if (CheckAppendFileForInstrument(owner) != 0) {
-        CloseDataFile();
-        return DATAFILE_NOT_OPEN;
-    }
-    if (bGpsEnabled == 1 && CheckDataFileFitsMap(owner) == 0) {
+    // An existing file chosen for appending: the checks run before anything is written. An append that does not go
+    // ahead leaves the zone, the map origin and the extent as they were.
+    const AppendPlacement placement = SaveAppendPlacement();
+    if (CheckAppendFileForInstrument(owner) != 0 || (bGpsEnabled == 1 && CheckDataFileFitsMap(owner) == 0)) {
+        RestoreAppendPlacement(placement);
         CloseDataFile();
         return DATAFILE_NOT_OPEN;
     }
@@ -294,6 +293,7 @@ int CompleteDataFileOpen(HWND hwndOwner, int nDialogResult)
         nColorMapView = 0;
     }
     if (!WriteOpeningBlock(1)) {
+        RestoreAppendPlacement(placement);
         CloseDataFile();
         return DATAFILE_WRITE_FAILED;
     }

@@ -759,12 +759,17 @@ std::vector<ShownDialog> PlatformShownDialogs();
 void PlatformClearShownDialogs();
 // Window objects allocated and not yet freed (live windows and destroyed ones not yet freed).
 long PlatformWindowObjectCount();
+// Handle objects alive (files, ports, events, threads): a closed handle's object is gone once no call uses it.
+long PlatformKernelObjectCount();
 // Reads begun on ports so far: a test waits until a new reader is reading (past its purge on entry) before it
 // feeds the port.
 long PlatformPortReadCount();
 // Reads now blocked in their wait for bytes (past the gate, nothing buffered): a test that closes a port under a
 // blocked read waits for this.
 long PlatformPortReadsWaiting();
+// Called by a port read right after it took bytes from the line and before they join the port's receive buffer
+// (a test places a purge there); nullptr removes it.
+void PlatformSetPortLineReadHook(std::function<void()> hook);
 // True while the thread is suspended and blocked at its gate (before its start, a port read or a sleep's end): a
 // test waits for this, not for a count of the thread's that stops moving, as an unscheduled thread stops too.
 bool PlatformThreadParked(HANDLE thread);

@@ -330,6 +330,82 @@ TEST_F(DataFileAppendTest, PositionLimitRefusesTheFileAndTheProgramGoesOn)
     EXPECT_EQ(ReadFileBytes(DataPath("full.T61")), before);
 }
 
+// A file of the neighbouring zone that does not fit the map is refused by the extent check after the zone check had
+// moved the run into the file's zone: the refusal puts everything back. The next file created names the zone its
+// positions are in, and the operator's own file of the run's zone is still accepted.
+TEST_F(DataFileAppendTest, FileRefusedByTheExtentCheckLeavesZoneOriginAndExtentAsTheyWere)
+{
+    InitUtmConstants();
+    dGpsLatitude = 48.1173;
+    dGpsLongitude = 12.3;  // zone 33, 0.3 degrees from zone 32
+    int zone = 0;
+    double northing = 0, easting = 0;
+    LatLonToUtm(dGpsLatitude, dGpsLongitude, &zone, &northing, &easting, 0);
+    ASSERT_EQ(zone, 33);
+    nUtmZone = nUtmZoneFirstFix = 33;
+    dMapOriginX = dFirstFixX = dExtentMinX = dExtentMaxX = easting;
+    dMapOriginY = dFirstFixY = dExtentMinY = dExtentMaxY = northing;
+    nGpsPositionCount = 0;
+
+    // Zone 32: its positions lie 100 km east of the run's first fix in zone 32, far beyond the map.
+    int zone32 = 32;
+    double n32 = 0, e32 = 0;
+    LatLonToUtm(dGpsLatitude, dGpsLongitude, &zone32, &n32, &e32, 1);
+    char rec[40];
+    FileParts far;
+    far.r4 = "G    500123.456 32";
+    far.data.resize(9);
+    snprintf(rec, sizeof rec, "{a%14.3f", e32 + 100000.0);
+    far.data.push_back(rec);
+    snprintf(rec, sizeof rec, "{b%14.3f", n32);
+    far.data.push_back(rec);
+    std::string before = far.Bytes();
+    WriteFileBytes(DataPath("zone32.T61"), before);
+    ExpectRefused("zone32.T61", before,
+                  L"Map Size too small to accommodate the data file.\r\nPlease increase map size in Map Size "
+                  L"option\r\nthen select the file again");
+    EXPECT_EQ(nUtmZone, 33);
+    EXPECT_EQ(nUtmZoneFirstFix, 33);
+    EXPECT_EQ(dMapOriginX, easting);
+    EXPECT_EQ(dMapOriginY, northing);
+    EXPECT_EQ(dFirstFixX, easting);
+    EXPECT_EQ(dFirstFixY, northing);
+    EXPECT_EQ(dExtentMinX, easting);
+    EXPECT_EQ(dExtentMaxX, easting);
+    EXPECT_EQ(dExtentMinY, northing);
+    EXPECT_EQ(dExtentMaxY, northing);
+
+    // The operator's own file of zone 33, positions a few metres from the first fix: it fits.
+    FileParts own;
+    snprintf(rec, sizeof rec, "G%14.3f 33", easting);
+    own.r4 = rec;
+    own.data.resize(9);
+    snprintf(rec, sizeof rec, "{a%14.3f", easting + 5.0);
+    own.data.push_back(rec);
+    snprintf(rec, sizeof rec, "{b%14.3f", northing + 5.0);
+    own.data.push_back(rec);
+    snprintf(rec, sizeof rec, "{c%14.3f", easting + 6.0);
+    own.data.push_back(rec);
+    snprintf(rec, sizeof rec, "{d%14.3f", northing + 6.0);
+    own.data.push_back(rec);
+    WriteFileBytes(DataPath("own.T61"), own.Bytes());
+    PlatformClearShownDialogs();
+    EXPECT_EQ(AppendTo("own.T61"), DATAFILE_APPENDED);
+    EXPECT_EQ(nGpsPositionCount.load(), 1);
+    CloseDataFile();
+
+    // A new file after the refusal: its header names zone 33 and the first fix in zone 33.
+    PlatformScriptFileChooser(L"C:\\data\\261209_001");
+    ASSERT_EQ(CreateDataFileDialog(nullptr), 0);
+    EXPECT_EQ(CompleteDataFileOpen(nullptr, 0), DATAFILE_NEW);
+    CloseDataFile();
+    std::string created = ReadFileBytes(DataPath("261209_001.T61"));
+    ASSERT_GE(created.size(), 5u * 27u);
+    char want4[32];
+    snprintf(want4, sizeof want4, "G%14.3f 33", easting);
+    EXPECT_EQ(created.substr(3 * 27, 18), want4);
+}
+
 struct ZoneCase {
     int fileZone, currentZone;
     bool appended;
@@ -364,6 +440,16 @@ TEST_P(DataFileZoneTest, NeighbouringZoneMovesTheOriginIntoTheFilesZone)
         EXPECT_EQ(nUtmZone, c.fileZone);
         EXPECT_DOUBLE_EQ(dMapOriginX, easting);
         EXPECT_DOUBLE_EQ(dMapOriginY, northing);
+        // The appended block's header names the zone its positions are in, with the first fix in that zone.
+        CloseDataFile();
+        std::string after = ReadFileBytes(DataPath("zone.T61"));
+        size_t block = f.Bytes().size();
+        ASSERT_GE(after.size(), block + 5 * 27);
+        char want4[32], want5[32];
+        snprintf(want4, sizeof want4, "G%14.3f %02d", easting, c.fileZone);
+        snprintf(want5, sizeof want5, "G%14.3f", northing);
+        EXPECT_EQ(after.substr(block + 3 * 27, 18), want4);
+        EXPECT_EQ(after.substr(block + 4 * 27, 15), want5);
     } else {
         EXPECT_EQ(AppendTo("zone.T61"), DATAFILE_NOT_OPEN);
         EXPECT_EQ(nUtmZone, c.currentZone);

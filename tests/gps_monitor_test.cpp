@@ -100,6 +100,53 @@ TEST_F(GpsMonitor, PauseStopsTheListingAndGoResumesIt)
     EXPECT_TRUE(WaitUntil([&] { return Lines() == 1; }, 3000));
 }
 
+// The receiver streams on while the listing is paused or a command is sent; the purge drops the bytes in between,
+// and with them the sentence the monitor was building: the stream after it never completes that sentence.
+struct PurgeCase {
+    const char *name;
+    std::vector<int> keys;
+};
+
+void PrintTo(const PurgeCase &c, std::ostream *os) { *os << c.name; }
+
+class GpsMonitorPurge : public GpsMonitor, public ::testing::WithParamInterface<PurgeCase> {
+protected:
+    // Writes the bytes one at a time, each once the monitor reader has taken the one before (a line at serial pace).
+    bool FeedAtSerialPace(const std::string &bytes)
+    {
+        for (char c : bytes) {
+            if (!WriteBytes(m_, std::string(1, c))) return false;
+            COMSTAT stat{};
+            if (!WaitUntil(
+                    [&] {
+                        DWORD errors = 0;
+                        return ClearCommError(hGpsPort, &errors, &stat) && stat.cbInQue == 0;
+                    },
+                    3000))
+                return false;
+        }
+        return true;
+    }
+};
+
+TEST_P(GpsMonitorPurge, SentenceInProgressIsDroppedByThePurge)
+{
+    PlatformAnswerDialog(L"GETGPSMESSAGE", IDOK, true);
+    ASSERT_TRUE(FeedAtSerialPace("$GPG"));
+    for (int key : GetParam().keys) Key(key);
+    ASSERT_EQ(bGpsMonitorPaused.load(), 0);
+    ASSERT_TRUE(FeedAtSerialPace("34.0,M,,*5C\r\n$GPGSA,A,3*30\r\n"));
+    // Lines are listed in order: whatever came before the last one is listed once the last one is.
+    ASSERT_TRUE(WaitUntil([&] { return Lines() >= 1 && Line(Lines() - 1) == L"$GPGSA,A,3*30"; }, 3000));
+    ASSERT_EQ(Lines(), 1) << "first: " << std::string(Line(0).begin(), Line(0).end());
+    EXPECT_EQ(Line(0), L"$GPGSA,A,3*30");
+    EXPECT_STREQ(szGpsSentence, "$GPGSA,A,3*30");
+}
+
+INSTANTIATE_TEST_SUITE_P(PauseGoAndSend, GpsMonitorPurge,
+                         ::testing::Values(PurgeCase{"PauseThenGo", {'P', 'G'}}, PurgeCase{"Send", {'S'}}),
+                         [](const ::testing::TestParamInfo<PurgeCase> &i) { return std::string(i.param.name); });
+
 TEST_F(GpsMonitor, NumericKeypadAndFunctionKeysPressNothing)
 {
     Key(VK_NUMPAD0 + 7);  // 103

@@ -253,12 +253,21 @@ TEST_F(PlatformSerial, ReadTimeOuts) {
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     char c;
     DWORD n = 99;
-    // Return at once with what is there.
+    // Return at once with what is there: nothing, then the bytes waiting on the line.
     SetTimeouts(h, MAXDWORD, 0, 0);
     auto t0 = Clock::now();
     EXPECT_TRUE(ReadFile(h, &c, 1, &n, nullptr));
     EXPECT_EQ(n, 0u);
     EXPECT_LT(ElapsedMs(t0), 1000);
+    WriteMaster(m, "qr");
+    COMSTAT stat{};
+    ASSERT_TRUE(Eventually([&] {
+        ClearCommError(h, nullptr, &stat);
+        return stat.cbInQue == 2;
+    }));
+    char two[4] = {};
+    EXPECT_TRUE(ReadFile(h, two, 4, &n, nullptr));
+    EXPECT_EQ(std::string(two, n), "qr");
     // Total time-out: an empty read returns after about multiplier * len + constant.
     SetTimeouts(h, 0, 10, 90);
     t0 = Clock::now();
@@ -318,6 +327,42 @@ TEST_F(PlatformSerial, PurgeDropsQueuedAndBufferedBytes) {
     ASSERT_TRUE(ReadFile(h, &c, 1, &n, nullptr));
     EXPECT_EQ(n, 1u);
     EXPECT_EQ(c, 'z');
+    CloseHandle(h);
+}
+
+// A receive purge that comes while a read has taken bytes from the line but not yet put them in the port's buffer:
+// none of those bytes is read after the purge has returned.
+TEST_F(PlatformSerial, PurgeDuringALineReadKeepsNoByteFromBeforeIt) {
+    int m = AddPty(12);
+    HANDLE h = OpenSerialPort(L"COM12");
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    std::atomic<bool> purged{false};
+    std::thread purger;
+    PlatformSetPortLineReadHook([&] {
+        if (purger.joinable()) return;
+        purger = std::thread([&] {
+            PurgeComm(h, PURGE_RXABORT | PURGE_RXCLEAR);
+            purged = true;
+        });
+        // The purge may land here; it must not leave the bytes just taken from the line behind it.
+        Eventually([&] { return purged.load(); }, 500);
+    });
+    WriteMaster(m, "old");
+    SetTimeouts(h, 0, 0, 300);
+    char c;
+    DWORD n = 0;
+    EXPECT_TRUE(ReadFile(h, &c, 1, &n, nullptr));  // a byte that came before the purge finished, or none
+    PlatformSetPortLineReadHook(nullptr);
+    ASSERT_TRUE(Eventually([&] { return purged.load(); }));
+    purger.join();
+    WriteMaster(m, "new");
+    SetTimeouts(h, 0, 0, 2000);
+    std::string got;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(ReadFile(h, &c, 1, &n, nullptr));
+        if (n == 1) got += c;
+    }
+    EXPECT_EQ(got, "new");
     CloseHandle(h);
 }
 

@@ -39,13 +39,26 @@ constexpr UINT WM_TEST_BYTES = WM_USER + 1;
 constexpr UINT WM_TEST_SENT = WM_USER + 2;
 constexpr UINT WM_TEST_PLAIN = WM_USER + 3;
 constexpr UINT WM_TEST_NESTED = WM_USER + 4;
+constexpr UINT WM_TEST_BOX = WM_USER + 5;
+bool boxOpen = false;  // a modal box of WM_TEST_BOX is open
+std::atomic<bool> plainHandled{false};
+INT_PTR BoxProc(HWND d, UINT msg, WPARAM wp, LPARAM lp);
 
 LRESULT TestProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
     case WM_TEST_BYTES:
     case WM_TEST_PLAIN:
-        seen.push_back(Seen{msg, wp, lp, GetMessageBytes(), GetMessageTick()});
+        // lParam of a plain message: whether a modal box was open when it was handled.
+        seen.push_back(Seen{msg, wp, msg == WM_TEST_PLAIN ? (LPARAM)boxOpen : lp, GetMessageBytes(), GetMessageTick()});
+        if (msg == WM_TEST_PLAIN) plainHandled = true;
+        return 0;
+    case WM_TEST_BOX:
+        // A message whose handler opens a modal box (as a reading that asks the operator to confirm a station).
+        seen.push_back(Seen{msg, wp, lp, {}, 0});
+        boxOpen = true;
+        DialogBox(nullptr, L"TESTBOX", w, BoxProc);
+        boxOpen = false;
         return 0;
     case WM_TEST_NESTED: {
         // A bytes message whose handler runs a nested loop that serves another bytes message.
@@ -247,6 +260,37 @@ TEST_F(WindowTest, WorkerSendMessageIsServedWhileAModalBoxIsOpenAndTheWorkerGoes
     EXPECT_EQ(shown[0].templateName, L"TESTBOX");
     EXPECT_EQ(shown[0].caption, L"Test box");
     EXPECT_EQ(shown[0].text, L"Worker is waiting");
+}
+
+// Two messages posted while the program's loop waits; the first one's handler opens a modal box. The second is
+// served inside the box's loop, after the first, and not only once the box has closed.
+TEST_F(WindowTest, MessagePostedBeforeAModalBoxIsServedInItsLoop)
+{
+    HWND w = Make();
+    RegisterDialogTemplates(kBox, 1);
+    plainHandled = false;
+    std::thread worker;
+    PlatformScriptDialog(L"TESTBOX", [&](HWND dialog) {
+        // Closed by a worker once the second message was handled (or after a bound): only the box's loop pumps.
+        worker = std::thread([&, dialog] {
+            for (int i = 0; i < 500 && !plainHandled; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            PlatformPressDialogButton(dialog, IDOK);
+        });
+    });
+    // Both posted while the program's loop waits in GetMessage: right after it served a worker's sent message.
+    std::thread poster([w] {
+        SendMessage(w, WM_TEST_SENT, 0, 0);
+        PostMessage(w, WM_TEST_BOX, 1, 0);
+        PostMessage(w, WM_TEST_PLAIN, 2, 0);
+    });
+    MSG msg{};
+    while (seen.size() < 2 && GetMessage(&msg, nullptr, 0, 0)) DispatchMessage(&msg);
+    poster.join();
+    if (worker.joinable()) worker.join();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].msg, (UINT)WM_TEST_BOX);
+    EXPECT_EQ(seen[1].msg, (UINT)WM_TEST_PLAIN);
+    EXPECT_EQ(seen[1].lp, 1) << "handled while the box was open";
 }
 
 TEST_F(WindowTest, SendMessageOnTheUserInterfaceThreadCallsTheProcedureAtOnce)

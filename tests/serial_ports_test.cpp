@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 
 using namespace acqtest;
 
@@ -236,6 +237,52 @@ TEST_F(SerialPorts, LineSettingsOfTheGpsAndInstrumentPorts)
     EXPECT_EQ(dcb.BaudRate, 19200u);
     EXPECT_EQ(dcb.ByteSize, 8);
     EXPECT_EQ(dcb.Parity, NOPARITY);
+}
+
+// A port opened again takes nothing from its earlier opener: COM9 opened as the tilt meter (XON/XOFF) and closed,
+// then left by another program with mark parity, hardware flow control and line editing, opened as the GPS port with
+// even parity, then as the instrument port.
+TEST_F(SerialPorts, EachOpeningSetsEveryLineFlagFromItsOwnSettings)
+{
+    PortRoot root;
+    int m = root.AddPty(9);
+    ASSERT_GE(m, 0);
+    // The test's own view of the line, open before the openers take the port.
+    int line = open(ptsname(m), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(line, 0);
+    struct termios tio;
+    nTiltPort = nGpsPort = nInstrumentPort = 8;
+
+    ASSERT_EQ(OpenTiltPort(), 1);
+    ASSERT_EQ(tcgetattr(line, &tio), 0);
+    EXPECT_TRUE((tio.c_iflag & IXON) && (tio.c_iflag & IXOFF)) << "the tilt meter's flow control";
+    CloseHandle(hTiltPort.exchange(INVALID_HANDLE_VALUE));
+    ASSERT_EQ(tcgetattr(line, &tio), 0);
+    tio.c_cflag |= PARENB | PARODD | CMSPAR | CRTSCTS | CSTOPB;
+    tio.c_iflag |= INPCK | IXANY | ICRNL | ISTRIP;
+    tio.c_lflag |= ICANON | ECHO;
+    ASSERT_EQ(tcsetattr(line, TCSANOW, &tio), 0);
+
+    nGpsParity = 1;  // even
+    ASSERT_EQ(OpenGpsPort(), 1);
+    ASSERT_EQ(tcgetattr(line, &tio), 0);
+    EXPECT_FALSE(tio.c_iflag & (IXON | IXOFF | IXANY)) << "no XON/XOFF on the GPS port";
+    // A pseudo-terminal takes no parity bit and no character size (the system keeps it at 8 bits, no parity); the
+    // flags it does keep say which parity the opener asked for.
+    EXPECT_FALSE(tio.c_cflag & PARODD) << "even parity";
+    EXPECT_FALSE(tio.c_cflag & CMSPAR) << "plain parity, not stick parity";
+    EXPECT_TRUE(tio.c_iflag & INPCK) << "parity checked";
+    EXPECT_FALSE(tio.c_cflag & (CRTSCTS | CSTOPB));
+    EXPECT_EQ(tio.c_cflag & CSIZE, (tcflag_t)CS8);
+    EXPECT_FALSE(tio.c_iflag & (ICRNL | ISTRIP));
+    EXPECT_FALSE(tio.c_lflag & (ICANON | ECHO));
+    CloseHandle(hGpsPort.exchange(INVALID_HANDLE_VALUE));
+
+    ASSERT_EQ(OpenInstrumentPort(1), 1);
+    ASSERT_EQ(tcgetattr(line, &tio), 0);
+    EXPECT_FALSE(tio.c_cflag & (PARENB | PARODD | CMSPAR));
+    EXPECT_FALSE(tio.c_iflag & (INPCK | IXON | IXOFF));
+    close(line);
 }
 
 }  // namespace

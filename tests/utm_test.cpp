@@ -1,9 +1,13 @@
-// UTM conversion: fixed cases and a table of reference points in both hemispheres and at zone edges.
+// UTM conversion: fixed cases, reference points in both hemispheres and at zone edges, given zones across 180 degrees.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "core/utm.h"
+
+#ifdef HAVE_GEOGRAPHICLIB
+#include <GeographicLib/TransverseMercator.hpp>
+#endif
 
 namespace {
 
@@ -103,6 +107,50 @@ TEST_F(UtmTest, ReferencePointsWithinOneMillimetre)
         EXPECT_NEAR(n, r.northing, 0.001);
     }
 }
+
+// A zone given by the caller, checked against an independent implementation of the projection (GeographicLib's
+// Transverse Mercator on the zone's central meridian): across 180 degrees, where zone 60 and zone 1 adjoin, and on
+// both sides of ordinary zone edges.
+struct GivenZoneCase {
+    double lat, lon;
+    int zone;
+};
+
+void PrintTo(const GivenZoneCase &c, std::ostream *os) { *os << c.lat << " " << c.lon << " zone " << c.zone; }
+
+class UtmGivenZoneTest : public UtmTest, public ::testing::WithParamInterface<GivenZoneCase> {};
+
+TEST_P(UtmGivenZoneTest, MatchesTheReferenceWithinOneCentimetre)
+{
+#ifdef HAVE_GEOGRAPHICLIB
+    const GivenZoneCase &c = GetParam();
+    double x = 0, y = 0;
+    GeographicLib::TransverseMercator::UTM().Forward(6.0 * c.zone - 183.0, c.lat, c.lon, x, y);
+    const double wantEasting = 500000.0 + x;
+    const double wantNorthing = c.lat < 0 ? y + 10000000.0 : y;
+    int zone = c.zone;
+    double n = 0, e = 0;
+    LatLonToUtm(c.lat, c.lon, &zone, &n, &e, 1);
+    EXPECT_EQ(zone, c.zone);
+    EXPECT_NEAR(e, wantEasting, 0.01);
+    EXPECT_NEAR(n, wantNorthing, 0.01);
+#else
+    GTEST_SKIP() << "GeographicLib is not installed";
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AcrossTheMeridianAndZoneEdges, UtmGivenZoneTest,
+    ::testing::Values(GivenZoneCase{73.3, 180.01, 60},   // 0.01 degrees past 180, written past 180
+                      GivenZoneCase{73.3, -179.99, 60},  // the same point written east of -180
+                      GivenZoneCase{-41.0, -179.5, 60}, GivenZoneCase{-41.0, 179.5, 1},
+                      GivenZoneCase{65.0, 179.99, 1}, GivenZoneCase{10.0, -180.0, 60}, GivenZoneCase{10.0, 180.0, 1},
+                      GivenZoneCase{-0.5, 177.2, 1}, GivenZoneCase{51.0, -177.3, 60},
+                      GivenZoneCase{48.1173, 12.0, 32}, GivenZoneCase{48.1173, 12.0, 33},
+                      GivenZoneCase{48.1173, 11.7, 33}, GivenZoneCase{48.1173, 12.3, 32},
+                      GivenZoneCase{-33.0, -66.0, 19}, GivenZoneCase{-33.0, -65.8, 19},
+                      GivenZoneCase{-33.0, -66.2, 20}, GivenZoneCase{62.0, -174.0, 1},
+                      GivenZoneCase{62.0, -174.2, 2}));
 
 TEST_F(UtmTest, LengthUnits)
 {

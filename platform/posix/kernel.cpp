@@ -2,13 +2,15 @@
 #include "platform/posix/kernel_internal.h"
 
 #include <cerrno>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace {
 
+// Lock order: the registry's lock, then an object's lifeLock.
 struct Registry {
     std::mutex lock;
-    std::unordered_set<KernelObject *> objects;
+    std::unordered_map<uintptr_t, KernelObject *> objects;
+    uintptr_t next = 0x1000;  // handle numbers: never 0, never the invalid-handle value, never used twice
 };
 
 // Never destroyed: detached reader threads may still look up handles while the process ends.
@@ -19,12 +21,22 @@ Registry &TheRegistry() {
 
 thread_local DWORD tLastError = 0;
 
-KernelObject *Find(HANDLE h) {
+// The object of a handle; the caller holds the registry's lock.
+KernelObject *FindLocked(Registry &r, HANDLE h) {
     if (h == nullptr || h == INVALID_HANDLE_VALUE) return nullptr;
+    auto it = r.objects.find(reinterpret_cast<uintptr_t>(h));
+    return it == r.objects.end() ? nullptr : it->second;
+}
+
+// The last hold of a closed object has gone: what it owns is released, its handle forgotten, the object freed.
+void DisposeKernelObject(KernelObject *obj) {
+    obj->ReleaseResources();
     Registry &r = TheRegistry();
-    std::lock_guard<std::mutex> g(r.lock);
-    auto it = r.objects.find(h);
-    return it == r.objects.end() ? nullptr : *it;
+    {
+        std::lock_guard<std::mutex> g(r.lock);
+        r.objects.erase(obj->handle);
+    }
+    delete obj;
 }
 
 }  // namespace
@@ -35,24 +47,54 @@ void SetLastError(DWORD code) { tLastError = code; }
 HANDLE RegisterKernelObject(KernelObject *obj) {
     Registry &r = TheRegistry();
     std::lock_guard<std::mutex> g(r.lock);
-    r.objects.insert(obj);
-    return obj;
+    obj->handle = r.next;
+    r.next += 4;
+    r.objects.emplace(obj->handle, obj);
+    return reinterpret_cast<HANDLE>(obj->handle);
+}
+
+long PlatformKernelObjectCount() {
+    Registry &r = TheRegistry();
+    std::lock_guard<std::mutex> g(r.lock);
+    return (long)r.objects.size();
 }
 
 bool KernelHandleKind(HANDLE h, KernelKind *kind) {
-    KernelObject *obj = Find(h);
+    Registry &r = TheRegistry();
+    std::lock_guard<std::mutex> g(r.lock);
+    KernelObject *obj = FindLocked(r, h);
     if (!obj) return false;
     *kind = obj->kind;
     return true;
 }
 
+void HoldKernelObject(KernelObject *obj) {
+    std::lock_guard<std::mutex> g(obj->lifeLock);
+    obj->users++;
+}
+
+void DropKernelHold(KernelObject *obj) {
+    bool dispose = false;
+    {
+        std::lock_guard<std::mutex> g(obj->lifeLock);
+        obj->users--;
+        if (obj->closed && obj->users == 0 && !obj->released) {
+            obj->released = true;
+            dispose = true;
+        }
+    }
+    if (dispose) DisposeKernelObject(obj);
+}
+
 KernelRef::KernelRef(HANDLE h, KernelKind kind) {
-    KernelObject *obj = Find(h);
+    Registry &r = TheRegistry();
+    std::lock_guard<std::mutex> g(r.lock);
+    KernelObject *obj = FindLocked(r, h);
     if (!obj || obj->kind != kind) {
         SetLastError(ERROR_INVALID_HANDLE);
         return;
     }
-    std::lock_guard<std::mutex> g(obj->lifeLock);
+    std::lock_guard<std::mutex> life(obj->lifeLock);
     if (obj->closed) {
         SetLastError(ERROR_INVALID_HANDLE);
         return;
@@ -62,28 +104,20 @@ KernelRef::KernelRef(HANDLE h, KernelKind kind) {
 }
 
 KernelRef::~KernelRef() {
-    if (!obj_) return;
-    bool release = false;
-    {
-        std::lock_guard<std::mutex> g(obj_->lifeLock);
-        obj_->users--;
-        if (obj_->closed && obj_->users == 0 && !obj_->released) {
-            obj_->released = true;
-            release = true;
-        }
-    }
-    if (release) obj_->ReleaseResources();
+    if (obj_) DropKernelHold(obj_);
 }
 
 BOOL CloseHandle(HANDLE h) {
-    KernelObject *obj = Find(h);
-    if (!obj) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    bool release = false;
+    KernelObject *obj = nullptr;
     {
-        std::lock_guard<std::mutex> g(obj->lifeLock);
+        Registry &r = TheRegistry();
+        std::lock_guard<std::mutex> g(r.lock);
+        obj = FindLocked(r, h);
+        if (!obj) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        std::lock_guard<std::mutex> life(obj->lifeLock);
         if (obj->closed) {
             SetLastError(ERROR_INVALID_HANDLE);
             return FALSE;
@@ -92,13 +126,10 @@ BOOL CloseHandle(HANDLE h) {
         obj->isClosed.store(true);
         // Under the lock: the resources the wake-up touches cannot be released meanwhile.
         obj->WakeBlockedCalls();
-        if (obj->users == 0 && !obj->released) {
-            obj->released = true;
-            release = true;
-        }
+        obj->users++;  // this call's own hold, dropped below
     }
     NotifyThreadGates();
-    if (release) obj->ReleaseResources();
+    DropKernelHold(obj);
     return TRUE;
 }
 

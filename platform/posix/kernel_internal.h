@@ -13,9 +13,10 @@
 
 enum class KernelKind { File, Event, Thread, Port };
 
-// Every handle points at one of these. The shell is never freed (it stays in the registry for good), so a stale
-// handle can always be looked up safely; what it owns (descriptors, buffers) is released once it is closed and no
-// call is using it any more.
+// Every handle names one of these. A handle is a number the registry never gives out twice, not the object's
+// address, so a stale handle can always be looked up safely: it finds nothing once its object is gone. Once an
+// object is closed and no call (nor its own running thread) uses it any more, it releases what it owns (descriptors,
+// buffers), leaves the registry and is freed.
 struct KernelObject {
     explicit KernelObject(KernelKind k) : kind(k) {}
     virtual ~KernelObject() = default;
@@ -23,8 +24,9 @@ struct KernelObject {
     KernelObject &operator=(const KernelObject &) = delete;
 
     const KernelKind kind;
-    std::mutex lifeLock;       // guards users, closed and released
-    int users = 0;             // calls currently inside the object
+    uintptr_t handle = 0;      // its number in the registry
+    std::mutex lifeLock;       // guards users, closed and released (taken after the registry's lock)
+    int users = 0;             // calls currently inside the object, and the platform's own holds
     bool closed = false;       // CloseHandle was called
     bool released = false;     // ReleaseResources has run
     std::atomic<bool> isClosed{false};  // lock-free view of `closed` for wait loops
@@ -35,8 +37,12 @@ struct KernelObject {
     virtual void WakeBlockedCalls() {}
 };
 
-// Adds a new object to the registry and returns it as a handle.
+// Adds a new object to the registry and returns its handle.
 HANDLE RegisterKernelObject(KernelObject *obj);
+// A hold of the platform itself on an object it knows to be alive (a thread's own object while it runs); the object
+// stays until every hold and call has left it after it was closed. DropKernelHold ends a hold or a call.
+void HoldKernelObject(KernelObject *obj);
+void DropKernelHold(KernelObject *obj);
 
 // Looks up a handle and holds it for the duration of a call. Invalid, unknown, closed or wrong-kind handles give an
 // empty holder (and set ERROR_INVALID_HANDLE).

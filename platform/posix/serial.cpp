@@ -17,6 +17,20 @@
 
 namespace {
 
+std::mutex gHookLock;
+std::function<void()> gLineReadHook;
+std::atomic<bool> gHaveLineReadHook{false};
+
+void RunLineReadHook() {
+    if (!gHaveLineReadHook.load()) return;
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> g(gHookLock);
+        hook = gLineReadHook;
+    }
+    if (hook) hook();
+}
+
 struct PortObject : KernelObject {
     PortObject() : KernelObject(KernelKind::Port) {}
     int fd = -1;
@@ -25,9 +39,13 @@ struct PortObject : KernelObject {
     std::string path;
     std::mutex readLock;   // one reader at a time
     std::mutex writeLock;  // one writer at a time
-    std::mutex bufLock;    // the layer's receive buffer
+    // The layer's receive buffer. A read from the line into it happens under this lock as one step, and so does a
+    // receive purge (the line's queue and this buffer), so a purge lands wholly before or after a read and its add:
+    // no byte from before a purge survives it.
+    std::mutex bufLock;
     std::vector<uint8_t> inBuf;
     size_t inPos = 0;
+    uint64_t purges = 0;  // receive purges so far
     std::mutex settingsLock;
     COMMTIMEOUTS timeouts{};
     DCB dcb{};
@@ -47,16 +65,30 @@ struct PortObject : KernelObject {
         }
         if (wakeFd >= 0) close(wakeFd);
         fd = wakeFd = -1;
+        std::lock_guard<std::mutex> g(bufLock);
+        std::vector<uint8_t>().swap(inBuf);
+        inPos = 0;
     }
     size_t Buffered() {
         std::lock_guard<std::mutex> g(bufLock);
         return inBuf.size() - inPos;
     }
-    size_t TakeBuffered(uint8_t *out, size_t max) {
+    uint64_t PurgeCount() {
         std::lock_guard<std::mutex> g(bufLock);
-        size_t n = std::min(max, inBuf.size() - inPos);
+        return purges;
+    }
+    // Moves buffered bytes to out[*got .. max) and returns how many. The bytes a read call took before a receive
+    // purge were purged too: they leave the call's result (`seenPurges` is the purge count the call has seen).
+    size_t TakeBuffered(uint8_t *out, DWORD max, DWORD *got, uint64_t *seenPurges) {
+        std::lock_guard<std::mutex> g(bufLock);
+        if (purges != *seenPurges) {
+            *seenPurges = purges;
+            *got = 0;
+        }
+        size_t n = std::min((size_t)(max - *got), inBuf.size() - inPos);
         if (n == 0) return 0;
-        memcpy(out, inBuf.data() + inPos, n);
+        memcpy(out + *got, inBuf.data() + inPos, n);
+        *got += (DWORD)n;
         inPos += n;
         if (inPos == inBuf.size()) {
             inBuf.clear();
@@ -64,14 +96,25 @@ struct PortObject : KernelObject {
         }
         return n;
     }
-    void AddBuffered(const uint8_t *in, size_t n) {
+    // Reads what the line holds (without waiting) into the buffer; the read's result, errno in *err.
+    ssize_t FillFromLine(int *err) {
+        uint8_t chunk[4096];
         std::lock_guard<std::mutex> g(bufLock);
-        inBuf.insert(inBuf.end(), in, in + n);
+        ssize_t k = ::read(fd, chunk, sizeof chunk);
+        *err = k < 0 ? errno : 0;
+        if (k > 0) {
+            RunLineReadHook();
+            inBuf.insert(inBuf.end(), chunk, chunk + k);
+        }
+        return k;
     }
-    void DropBuffered() {
+    // Drops what the line's input queue (and output queue, when asked) and the buffer hold.
+    void PurgeReceive(bool alsoTransmit) {
         std::lock_guard<std::mutex> g(bufLock);
+        tcflush(fd, alsoTransmit ? TCIOFLUSH : TCIFLUSH);
         inBuf.clear();
         inPos = 0;
+        ++purges;
     }
 };
 
@@ -116,6 +159,23 @@ DWORD BaudValue(speed_t code) {
     return 9600;
 }
 
+// The line as an opening leaves it: raw bytes, eight data bits, one stop bit, no parity and no parity checks, no
+// flow control, reads that never wait for a line end. Only the rate (an opener may keep the port's current rate)
+// and hang-up on close (the system's choice) are taken from the current settings; nothing an earlier opener set
+// survives (XON/XOFF, parity checking, mark or space parity, hardware flow control).
+struct termios CleanLine(const struct termios &current) {
+    struct termios tio;
+    memset(&tio, 0, sizeof tio);
+    tio.c_cflag = CS8 | CREAD | CLOCAL | (current.c_cflag & HUPCL);
+    tio.c_cc[VSTART] = 0x11;  // XON and XOFF, for an opener that asks for flow control
+    tio.c_cc[VSTOP] = 0x13;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    cfsetospeed(&tio, cfgetospeed(&current));
+    cfsetispeed(&tio, cfgetispeed(&current));
+    return tio;
+}
+
 using Clock = std::chrono::steady_clock;
 
 int RemainingMs(Clock::time_point deadline) {
@@ -157,13 +217,10 @@ HANDLE OpenSerialPort(const wchar_t *name) {
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143)
         p->pseudoTerminal = true;
-    // Raw bytes from the start: no line editing, no echo, reads never wait for a line end.
+    // Raw bytes from the start, and none of the settings of the line's earlier opener.
     struct termios tio;
     if (tcgetattr(fd, &tio) == 0) {
-        cfmakeraw(&tio);
-        tio.c_cflag |= CLOCAL | CREAD;
-        tio.c_cc[VMIN] = 0;
-        tio.c_cc[VTIME] = 0;
+        tio = CleanLine(tio);
         tcsetattr(fd, TCSANOW, &tio);
     }
     SetLastError(ERROR_SUCCESS);
@@ -190,12 +247,19 @@ BOOL FailClosedRead(DWORD *read, DWORD got) {
 long PlatformPortReadCount() { return nPortReads.load(); }
 long PlatformPortReadsWaiting() { return nPortReadsWaiting.load(); }
 
+void PlatformSetPortLineReadHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> g(gHookLock);
+    gLineReadHook = std::move(hook);
+    gHaveLineReadHook = (bool)gLineReadHook;
+}
+
 BOOL PortReadFile(HANDLE h, void *buf, DWORD len, DWORD *read) {
     ++nPortReads;
     if (read) *read = 0;
     KernelRef ref(h, KernelKind::Port);
     if (!ref) {
-        if (CurrentThreadIsProgramThread()) WaitAtThreadGate(nullptr);
+        // A handle already closed: a suspended reader goes back to its gate first, as for a close during the read.
+        if (CurrentThreadIsProgramThread() && !CurrentThreadCancelled()) WaitAtThreadGate(nullptr);
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -225,21 +289,24 @@ BOOL PortReadFile(HANDLE h, void *buf, DWORD len, DWORD *read) {
 
     uint8_t *out = static_cast<uint8_t *>(buf);
     DWORD got = 0;
+    uint64_t seenPurges = p->PurgeCount();
+    // A "return at once" read, and a read whose time is up, still take what waits on the line at that moment:
+    // bytes waiting in a port are no silence.
+    bool lastLook = immediate;
     for (;;) {
-        size_t n = p->TakeBuffered(out + got, len - got);
-        if (n > 0) {
-            got += (DWORD)n;
-            lastByte = Clock::now();
-        }
-        if (got == len || immediate || (firstByteOnly && got > 0)) break;
+        if (p->TakeBuffered(out, len, &got, &seenPurges) > 0) lastByte = Clock::now();
+        if (got == len || (firstByteOnly && got > 0)) break;
         if (p->isClosed.load() || ThreadCancelPoint()) return FailClosedRead(read, got);
-        int waitMs = -1;
-        if (totalMs > 0) waitMs = RemainingMs(totalDeadline);
-        if (intervalMs > 0 && got > 0) {
-            int w = RemainingMs(lastByte + std::chrono::milliseconds(intervalMs));
-            waitMs = waitMs < 0 ? w : std::min(waitMs, w);
+        int waitMs = 0;
+        if (!lastLook) {
+            waitMs = -1;
+            if (totalMs > 0) waitMs = RemainingMs(totalDeadline);
+            if (intervalMs > 0 && got > 0) {
+                int w = RemainingMs(lastByte + std::chrono::milliseconds(intervalMs));
+                waitMs = waitMs < 0 ? w : std::min(waitMs, w);
+            }
+            if (waitMs == 0) lastLook = true;
         }
-        if (waitMs == 0) break;  // time-out: what arrived so far
         struct pollfd fds[3] = {{p->fd, POLLIN, 0}, {p->wakeFd, POLLIN, 0}, {cancelFd, POLLIN, 0}};
         ++nPortReadsWaiting;
         int r = poll(fds, cancelFd >= 0 ? 3 : 2, waitMs);
@@ -248,21 +315,21 @@ BOOL PortReadFile(HANDLE h, void *buf, DWORD len, DWORD *read) {
             if (errno == EINTR) continue;
             return FailPortIo(read, got, PortIoError(errno));
         }
-        if (r == 0) continue;  // the deadline is checked above
+        if (r == 0) {
+            if (lastLook) break;  // time-out: what arrived so far
+            continue;             // the deadline is checked above
+        }
         if ((fds[1].revents & POLLIN) || (cancelFd >= 0 && (fds[2].revents & POLLIN))) {
             ThreadCancelPoint();
             return FailClosedRead(read, got);
         }
         if (fds[0].revents & POLLIN) {
-            uint8_t chunk[4096];
-            ssize_t k = ::read(p->fd, chunk, sizeof chunk);
-            if (k > 0) {
-                p->AddBuffered(chunk, (size_t)k);
-                continue;
-            }
-            if (k < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            int err = 0;
+            ssize_t k = p->FillFromLine(&err);
+            if (k > 0) continue;
+            if (k < 0 && (err == EAGAIN || err == EINTR)) continue;
             // Zero bytes after "readable" is a hang-up; EIO is the other end of a pseudo-terminal gone.
-            return FailPortIo(read, got, k == 0 ? ERROR_GEN_FAILURE : PortIoError(errno));
+            return FailPortIo(read, got, k == 0 ? ERROR_GEN_FAILURE : PortIoError(err));
         }
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             return FailPortIo(read, got, ERROR_GEN_FAILURE);
@@ -394,10 +461,9 @@ BOOL SetCommState(HANDLE h, const DCB *dcb) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    cfmakeraw(&tio);
-    tio.c_cflag |= CLOCAL | CREAD;
+    // Every flag from this call's settings; only the rate is kept when the call names none the line knows.
+    tio = CleanLine(tio);
     tio.c_cflag = (tio.c_cflag & ~CSIZE) | size;
-    tio.c_cflag &= ~(PARENB | PARODD | CSTOPB | CRTSCTS);
     if (dcb->Parity == ODDPARITY) tio.c_cflag |= PARENB | PARODD;
     else if (dcb->Parity == EVENPARITY) tio.c_cflag |= PARENB;
     else if (dcb->Parity == 3) tio.c_cflag |= PARENB | PARODD | CMSPAR;  // mark
@@ -407,8 +473,6 @@ BOOL SetCommState(HANDLE h, const DCB *dcb) {
     if (dcb->fOutX) tio.c_iflag |= IXON;
     if (dcb->fInX) tio.c_iflag |= IXOFF;
     if (dcb->fOutxCtsFlow || dcb->fRtsControl == 2) tio.c_cflag |= CRTSCTS;
-    tio.c_cc[VMIN] = 0;
-    tio.c_cc[VTIME] = 0;
     if (knownBaud) {
         cfsetispeed(&tio, speed);
         cfsetospeed(&tio, speed);
@@ -463,10 +527,8 @@ BOOL PurgeComm(HANDLE h, DWORD flags) {
     PortObject *p = ref.as<PortObject>();
     bool rx = (flags & (PURGE_RXABORT | PURGE_RXCLEAR)) != 0;
     bool tx = (flags & (PURGE_TXABORT | PURGE_TXCLEAR)) != 0;
-    if (rx && tx) tcflush(p->fd, TCIOFLUSH);
-    else if (rx) tcflush(p->fd, TCIFLUSH);
+    if (rx) p->PurgeReceive(tx);
     else if (tx) tcflush(p->fd, TCOFLUSH);
-    if (rx) p->DropBuffered();
     return TRUE;
 }
 

@@ -1,6 +1,7 @@
 // Program threads: created running or suspended, an on/off gate, waits, sleeps and cancellation at exit.
 #include "platform/posix/kernel_internal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <sys/eventfd.h>
 #include <thread>
@@ -59,6 +60,13 @@ void ForgetEndedThreads() {
     }
 }
 
+// Takes a thread out of the list of threads to cancel at exit.
+void ForgetThread(ThreadObject *t) {
+    std::lock_guard<std::mutex> g(Threads().lock);
+    auto &all = Threads().threads;
+    all.erase(std::remove(all.begin(), all.end(), t), all.end());
+}
+
 std::atomic<DWORD> gNextThreadId{1000};
 thread_local ThreadObject *tCurrent = nullptr;
 thread_local bool tCancelNoticed = false;
@@ -92,6 +100,10 @@ void ThreadMain(ThreadObject *t) {
         t->cancelFd = -1;
     }
     t->ended.notify_all();
+    // The thread lets go of its object last: once its handle is closed too, the object is freed.
+    ForgetThread(t);
+    tCurrent = nullptr;
+    DropKernelHold(t);
 }
 
 }  // namespace
@@ -145,6 +157,7 @@ HANDLE CreateThread(void *, size_t, THREADPROC proc, void *param, DWORD flags, D
     t->id = gNextThreadId.fetch_add(1);
     t->suspended.store((flags & CREATE_SUSPENDED) != 0);
     t->cancelFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    t->users = 1;  // the running thread's own hold on its object
     if (id) *id = t->id;
     HANDLE h = RegisterKernelObject(t);
     {
@@ -156,9 +169,12 @@ HANDLE CreateThread(void *, size_t, THREADPROC proc, void *param, DWORD flags, D
     try {
         std::thread(ThreadMain, t).detach();
     } catch (...) {
-        std::lock_guard<std::mutex> g(t->endLock);
-        t->finished = true;
-        t->exitCode.store(0);
+        // No thread: its object goes again (the handle was never given out).
+        ForgetThread(t);
+        if (t->cancelFd >= 0) close(t->cancelFd);
+        t->cancelFd = -1;
+        CloseHandle(h);
+        DropKernelHold(t);
         SetLastError(ERROR_GEN_FAILURE);
         return nullptr;
     }
@@ -254,6 +270,8 @@ void CancelAllThreads() {
         std::lock_guard<std::mutex> g(Threads().lock);
         threads = Threads().threads;
         listeners = Threads().cancelListeners;
+        // Held while cancelling: a thread that ends meanwhile does not free its object under this call.
+        for (ThreadObject *t : threads) HoldKernelObject(t);
     }
     {
         std::lock_guard<std::mutex> g(GateLock());
@@ -275,6 +293,7 @@ void CancelAllThreads() {
         std::unique_lock<std::mutex> g(t->endLock);
         t->ended.wait_until(g, deadline, [t] { return t->finished; });
     }
+    for (ThreadObject *t : threads) DropKernelHold(t);
     // Forget the threads that ended, so a later cancel (tests) does not look at them again.
     std::lock_guard<std::mutex> g(Threads().lock);
     ForgetEndedThreads();

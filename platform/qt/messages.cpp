@@ -110,6 +110,23 @@ void WakeUiThread(void (*fn)())
     QMetaObject::invokeMethod(app, fn, Qt::QueuedConnection);
 }
 
+bool PostedWaiting()
+{
+    std::lock_guard<std::mutex> g(postLock);
+    return !postQueue.empty();
+}
+
+// Serves the posted messages that wait when a nested loop begins, one per wake-up (the window system's events go in
+// between) and in order. Their own wake-ups may have come while the loop outside waited in GetMessage, which left
+// them to that GetMessage: without this they would wait until the nested loop (a modal box) had ended.
+void ServePostedBacklog()
+{
+    if (getMessageWaiting && loopDepth == getMessageDepth) return;  // that GetMessage takes them
+    if (!PostedWaiting()) return;
+    ServeOnePosted();
+    if (PostedWaiting()) WakeUiThread(&ServePostedBacklog);
+}
+
 void EnsureCancelListener()
 {
     std::call_once(cancelListenerOnce, [] {
@@ -321,7 +338,11 @@ LRESULT DispatchMessage(const MSG *m)
     return r;
 }
 
-void EnterNestedLoop() { ++loopDepth; }
+void EnterNestedLoop()
+{
+    ++loopDepth;
+    if (PostedWaiting()) WakeUiThread(&ServePostedBacklog);
+}
 void LeaveNestedLoop() { --loopDepth; }
 
 void ProcessEventsOnce(bool wait, int maxMs)

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -81,8 +82,35 @@ QByteArray MakeWave(const std::vector<Tone> &tones)
 }
 
 std::mutex soundLock;
-std::vector<std::wstring> soundLog;
-std::vector<std::wstring> playedLog;
+// The logs of sounds asked for and started keep the most recent ones only, each as the number of its name, so a
+// long run holds them at a fixed size. Names beyond the table's bound (never the program's own) are logged as "?".
+constexpr size_t kSoundLogLength = 65536;
+constexpr size_t kSoundNamesMax = 256;
+std::vector<std::wstring> soundNames;
+std::deque<uint8_t> soundLog;
+std::deque<uint8_t> playedLog;
+
+void Remember(std::deque<uint8_t> &log, const std::wstring &name)
+{
+    size_t i = 0;
+    while (i < soundNames.size() && soundNames[i] != name) ++i;
+    if (i == soundNames.size()) {
+        if (soundNames.empty()) soundNames.push_back(L"?");
+        if (soundNames.size() < kSoundNamesMax) soundNames.push_back(name);
+        i = soundNames.size() - 1;
+        if (soundNames[i] != name) i = 0;
+    }
+    if (log.size() == kSoundLogLength) log.pop_front();
+    log.push_back((uint8_t)i);
+}
+
+std::vector<std::wstring> Names(const std::deque<uint8_t> &log)
+{
+    std::vector<std::wstring> names;
+    names.reserve(log.size());
+    for (uint8_t i : log) names.push_back(soundNames[i]);
+    return names;
+}
 std::atomic<bool> holdPlaying{false};
 std::map<std::wstring, QString> clipFiles;
 std::unique_ptr<QTemporaryDir> clipFolder;  // removed with its files when the program ends
@@ -156,7 +184,7 @@ BOOL Play(const std::wstring &name, DWORD flags)
     if ((flags & SND_NOSTOP) && AnyPlaying()) return FALSE;
     {
         std::lock_guard<std::mutex> g(soundLock);
-        playedLog.push_back(name);
+        Remember(playedLog, name);
     }
     if (standInPlay) {
         StopAll();
@@ -185,7 +213,7 @@ BOOL PlaySound(const wchar_t *name, HINSTANCE, DWORD flags)
     std::wstring n = name ? name : L"";
     {
         std::lock_guard<std::mutex> g(soundLock);
-        if (name) soundLog.push_back(n);
+        if (name) Remember(soundLog, n);
     }
     if (!QCoreApplication::instance()) return name ? TRUE : TRUE;
     if (!IsUserInterfaceThread()) {
@@ -206,7 +234,7 @@ int MessageBeep(UINT)
 {
     {
         std::lock_guard<std::mutex> g(soundLock);
-        soundLog.push_back(L"BEEP");
+        Remember(soundLog, L"BEEP");
     }
     if (!QCoreApplication::instance()) return TRUE;
     RunOnUiThread([] { Play(L"BEEP", 0); });
@@ -216,13 +244,13 @@ int MessageBeep(UINT)
 std::vector<std::wstring> PlatformSoundLog()
 {
     std::lock_guard<std::mutex> g(soundLock);
-    return soundLog;
+    return Names(soundLog);
 }
 
 std::vector<std::wstring> PlatformPlayedSounds()
 {
     std::lock_guard<std::mutex> g(soundLock);
-    return playedLog;
+    return Names(playedLog);
 }
 
 void PlatformHoldSoundPlaying(bool hold) { holdPlaying = hold; }
