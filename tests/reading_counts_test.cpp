@@ -95,6 +95,8 @@ struct HandlerCase {
     void (*pfnFeed)(DWORD);
 };
 
+void PrintTo(const HandlerCase &c, std::ostream *os) { *os << c.name; }
+
 class ReadingCountsTest : public MapTest, public ::testing::WithParamInterface<HandlerCase> {
 protected:
     void SetUp() override
