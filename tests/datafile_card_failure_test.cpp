@@ -164,10 +164,24 @@ struct NoHandleCase {
 };
 void PrintTo(const NoHandleCase &c, std::ostream *os) { *os << c.what; }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DATAFILE_TEST_UNDER_ASAN 1
+#endif
+#endif
+#ifndef DATAFILE_TEST_UNDER_ASAN
+#define DATAFILE_TEST_UNDER_ASAN 0
+#endif
+
 class DataFileNoHandleTest : public DataFileCardFailureTest, public ::testing::WithParamInterface<NoHandleCase> {};
 
 TEST_P(DataFileNoHandleTest, FileWithoutHandlesShowsWhy)
 {
+#if defined(__SANITIZE_ADDRESS__) || DATAFILE_TEST_UNDER_ASAN
+    // The sanitizers check memory through descriptors of their own: with none free they take every event for
+    // undefined behaviour.
+    GTEST_SKIP() << "needs every file descriptor free of the sanitizers' own use";
+#endif
     Build(INSTRUMENT_EM61MK2, 0);
     PlainLine();
     if (GetParam().bScriptedChooser) PlatformScriptFileChooser(L"C:\\data\\nohandle.T61");
@@ -292,7 +306,7 @@ TEST_F(CardImageTest, CardGoneReadOnlyIsAFailedWrite)
     ASSERT_TRUE(Run("mount -o remount,abort '" + card + "'"));
     EXPECT_EQ(FlushDataFile(), 0);
     EXPECT_EQ(bDataFileWriteFailed.load(), 1);
-    EXPECT_EQ(FileErrors(), 1);
+    EXPECT_TRUE(PlatformWaitFor([this] { return FileErrors() == 1; }, 60000)) << FileErrors();
     EXPECT_EQ(BeginDataFileRun(), 0);
     EXPECT_EQ(FileErrors(), 2);
 }
@@ -313,7 +327,8 @@ TEST_F(CardImageTest, RecordsLostByAFailedWriteBackAreWrittenAgainBeforeTheNextR
     // More than the blocks the file system set aside for the file before (2 MB at most).
     expected += WriteManyRecords(120000);
     EXPECT_EQ(FlushDataFile(), 0);
-    EXPECT_EQ(FileErrors(), 1);
+    // The background sync may meet the failure first: its box is handed to this thread, so it is waited for.
+    EXPECT_TRUE(PlatformWaitFor([this] { return FileErrors() == 1; }, 60000)) << FileErrors();
     expected += WriteEvents("PAUSED", 1);
     // What the card holds now: the kernel lets go of the pages whose write-back failed, and reads NULs for them.
     DropCachedPages(path);
