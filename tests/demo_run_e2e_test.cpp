@@ -116,18 +116,24 @@ TEST_P(DemoOfProgram, ShowsReadingsPositionsAndMapOnItsDefaultPorts)
         const int nPositionsAtStart = nGpsPositionCount;
         CHILD_CHECK(PlatformWaitFor([&dev, nEpochsAtStart] { return dev.count("COM6") >= nEpochsAtStart + 14; }, 60000));
         CHILD_CHECK(PlatformWaitFor([nPositionsAtStart] { return nGpsPositionCount >= nPositionsAtStart + 10; }, 20000));
-        PlatformPump(500);
-        CHILD_CHECK(PlatformSaveWindowPng(hwndLog, std::string(TEST_OUTPUT_DIR "/demo_") + program + ".png"));
-        const std::vector<COLORREF> now = Pictures();
-        CHILD_CHECK(now.size() == atStart.size());
         // The map may scroll its grid to the walk: what counts there is ink of colours it did not show at the start
-        // (the position marks, the colour swath).
+        // (the position marks, the colour swath). A loaded machine may draw it later than the positions arrive: the
+        // pictures are compared until both have changed.
         const std::set<COLORREF> mapColoursAtStart(atStart.begin(), atStart.begin() + (long)nMapPixels);
         long nMapChanged = 0, nProfilesChanged = 0;
-        for (size_t i = 0; i < now.size(); i++) {
-            if (i < nMapPixels) nMapChanged += mapColoursAtStart.count(now[i]) == 0;
-            else nProfilesChanged += now[i] != atStart[i];
-        }
+        bool bSameSize = true;
+        PlatformWaitFor([&] {
+            const std::vector<COLORREF> now = Pictures();
+            bSameSize = now.size() == atStart.size();
+            nMapChanged = nProfilesChanged = 0;
+            for (size_t i = 0; bSameSize && i < now.size(); i++) {
+                if (i < nMapPixels) nMapChanged += mapColoursAtStart.count(now[i]) == 0;
+                else nProfilesChanged += now[i] != atStart[i];
+            }
+            return !bSameSize || (nMapChanged >= 100 && nProfilesChanged >= 100);
+        }, 30000);
+        CHILD_CHECK(bSameSize);
+        CHILD_CHECK(PlatformSaveWindowPng(hwndLog, std::string(TEST_OUTPUT_DIR "/demo_") + program + ".png"));
         std::printf("%s: %ld readings, %d positions, %ld map and %ld profile pixels changed\n", program.c_str(),
                     (long)(nTotalReadingCount - nReadingsAtStart), nGpsPositionCount - nPositionsAtStart, nMapChanged,
                     nProfilesChanged);
