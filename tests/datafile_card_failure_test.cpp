@@ -55,9 +55,17 @@ void DropCachedPages(const std::string &path)
 
 class DataFileCardFailureTest : public DataFileDialogTest {
 protected:
+    // The tests flush at the steps they name: a background sync between them would move what the last good sync
+    // covered under the test.
+    void SetUp() override
+    {
+        DataFileDialogTest::SetUp();
+        SetDataFileSyncs(0);
+    }
     void TearDown() override
     {
         PlatformFailFileSyncsWith(0);
+        SetDataFileSyncs(1);
         DataFileDialogTest::TearDown();
     }
 
