@@ -52,9 +52,15 @@ int ReportSerialPortError(int nErrorCode, int nPortIndex, int nDevice);
 void FormatComPortName(int nPortIndex, wchar_t *szName, size_t nSize);
 
 // Exchanges on one port never interleave: whoever writes a command to a port and waits for its answer holds the
-// port's exchange lock (device 0 GPS, 1 instrument, 2 tilt meter). Returns 1 when taken within the time limit.
+// port's exchange lock (device 0 GPS, 1 instrument, 2 tilt meter). Returns 1 when taken within the time limit; the
+// lock is held once the reads that readers had begun are over (a read ends within its time-out, or at once when
+// its port closes), so that the answer is the exchange's alone.
 int LockPortExchange(int nDevice, DWORD dwWaitMs);
 void UnlockPortExchange(int nDevice);
+// A reader's read of a port, between the two calls: 0 (nothing begun) while an exchange holds the port, whose
+// bytes a reader never takes.
+int BeginPortRead(int nDevice);
+void EndPortRead(int nDevice);
 
 // ---------------------------------------------------------------------------------------------------------------
 // Instrument command exchange
@@ -82,10 +88,14 @@ extern std::atomic<int> bInstrumentPortLost;
 
 // What the readers report to the link watch (logscreen/link_watch.cpp), the one owner of the instrument link's
 // state; they never begin or end a break themselves.
-// - nInstrumentDataCount: data taken from the instrument, counted up by a reader at every byte read from the port
-//   and every sentence or simulated frame handed over. Only a change of it ends a break.
+// - nInstrumentDataCount: frames and sentences a reader accepted (and simulated frames), counted up at each one.
+//   Only a change of it ends a break; a byte that is no part of an accepted frame never does.
 // - dwInstrumentByteTick: the tick of the last byte read, or of a reader's return to the port (when it starts
-//   listening, or comes back from waiting for the logging screen): silence is measured from it.
+//   listening, or comes back from waiting for the logging screen): silence is measured from it, so that a byte
+//   waiting or read is no silence.
+// - dwInstrumentDataTick: the link's own clock (the last frame accepted, or the watch's request of a triggered
+//   reading); never a frame's stamp: a frame handed over carries its own arrival in adwFrameTick[0] (or with the
+//   posted message).
 // - nInstrumentScreenWaits: readers now waiting for the logging screen to take a reading (time that is no silence).
 extern std::atomic<unsigned> nInstrumentDataCount;
 extern std::atomic<DWORD> dwInstrumentByteTick;
@@ -98,7 +108,8 @@ extern std::atomic<int> nInstrumentScreenWaits;
 // the instrument answered.
 enum InstrumentReaderRole { READER_MAIN = 1, READER_WHEEL = 2 };
 enum ReArmState { REARM_NONE = 0, REARM_ASKED, REARM_SENDING, REARM_ANSWERED, REARM_UNANSWERED };
-void AskInstrumentReArm(int nReader, char chSecond);
+// nBreak: the watch's number of the break the re-arm serves; the answer keeps it (InstrumentReArmBreak).
+void AskInstrumentReArm(int nReader, char chSecond, unsigned nBreak);
 // A request no reader has taken yet is dropped; one under way goes on to its answer.
 void WithdrawInstrumentReArm();
 // Back to no request at all (a new session).
@@ -106,6 +117,7 @@ void ClearInstrumentReArm();
 int InstrumentReArmState();
 int InstrumentReArmReader();
 char InstrumentReArmCommand();
+unsigned InstrumentReArmBreak();
 // 1 while a re-arm is asked or under way.
 int InstrumentReArmPending();
 // Test hook: while on, every instrument reader stops at the given point (before its next read of the port; in the

@@ -79,21 +79,24 @@ static void WaitAtReaderHoldPoint(int nPoint)
     --nInstrumentReadersHeld;
 }
 
-// The re-arm request, one word so that it is asked, taken and answered whole: its state, the reader addressed and
-// the command's second byte.
+// The re-arm request, one word so that it is asked, taken and answered whole: its state, the reader addressed, the
+// command's second byte and the break it serves (the link watch's number of the break; an answer to another break
+// is not this one's).
 static std::atomic<unsigned> nReArmRequest{REARM_NONE};
 
-static unsigned PackReArm(int nState, int nReader, char chSecond)
+static unsigned PackReArm(int nState, int nReader, char chSecond, unsigned nBreak)
 {
-    return (unsigned)nState | (unsigned)nReader << 4 | (unsigned)(unsigned char)chSecond << 8;
+    return (unsigned)nState | (unsigned)nReader << 4 | (unsigned)(unsigned char)chSecond << 8 | (nBreak & 0xFFFFu) << 16;
 }
 static int ReArmStateOf(unsigned v) { return (int)(v & 0xF); }
 static int ReArmReaderOf(unsigned v) { return (int)(v >> 4 & 0xF); }
 static char ReArmCommandOf(unsigned v) { return (char)(v >> 8 & 0xFF); }
+static unsigned ReArmBreakOf(unsigned v) { return v >> 16; }
+static unsigned WithReArmState(unsigned v, int nState) { return (v & ~0xFu) | (unsigned)nState; }
 
-void AskInstrumentReArm(int nReader, char chSecond)
+void AskInstrumentReArm(int nReader, char chSecond, unsigned nBreak)
 {
-    nReArmRequest = PackReArm(REARM_ASKED, nReader, chSecond);
+    nReArmRequest = PackReArm(REARM_ASKED, nReader, chSecond, nBreak);
 }
 
 void WithdrawInstrumentReArm()
@@ -111,6 +114,7 @@ void ClearInstrumentReArm()
 int InstrumentReArmState() { return ReArmStateOf(nReArmRequest); }
 int InstrumentReArmReader() { return ReArmReaderOf(nReArmRequest); }
 char InstrumentReArmCommand() { return ReArmCommandOf(nReArmRequest); }
+unsigned InstrumentReArmBreak() { return ReArmBreakOf(nReArmRequest); }
 
 int InstrumentReArmPending()
 {
@@ -118,17 +122,24 @@ int InstrumentReArmPending()
     return nState == REARM_ASKED || nState == REARM_SENDING;
 }
 
-// A reader hands data from the instrument over to the link watch's count.
+// A reader hands over a frame or sentence it accepted: the link watch's count of the instrument's data. Bytes
+// alone (a stray byte, a power-up byte, a late answer) only keep the silence from starting.
 static void ReportInstrumentData()
 {
     ++nInstrumentDataCount;
 }
 
-// One byte from the instrument port: 1 read, 0 none (time-out, or the port is being found again), -1 the port is
-// closed.
+void WaitAtGateHoldingNothing()
+{
+    if (CurrentThreadSuspended()) Sleep(0);
+}
+
+// One byte from the instrument port: 1 read, 0 none (time-out, the port being found again, or a command waiting
+// for its answer), -1 the port is closed.
 static int ReadInstrumentByte(unsigned char *pb)
 {
     WaitAtReaderHoldPoint(READER_HOLD_AT_READ);
+    WaitAtGateHoldingNothing();
     if (ReaderGenerationEnded()) return -1;
     HANDLE hPort = hInstrumentPort;
     if (hPort == INVALID_HANDLE_VALUE) {
@@ -136,15 +147,24 @@ static int ReadInstrumentByte(unsigned char *pb)
         Sleep(20);
         return 0;
     }
+    // While a command waits for its answer the bytes are the command's.
+    if (!BeginPortRead(1)) {
+        Sleep(5);
+        return 0;
+    }
     DWORD dwRead = 0;
-    if (!ReadFile(hPort, pb, 1, &dwRead, nullptr)) {
-        if (hInstrumentPort == INVALID_HANDLE_VALUE) return -1;
+    const BOOL bRead = ReadFile(hPort, pb, 1, &dwRead, nullptr);
+    EndPortRead(1);
+    if (!bRead) {
+        if (hInstrumentPort == INVALID_HANDLE_VALUE) {
+            WaitAtGateHoldingNothing();
+            return -1;
+        }
         Sleep(1);  // closed under us; the handle global follows at once
         return 0;
     }
     if (dwRead != 1) return 0;
     dwInstrumentByteTick = GetTickCount();
-    ReportInstrumentData();
     return 1;
 }
 
@@ -257,18 +277,22 @@ static int ObeyReArm(int nReader)
 {
     unsigned v = nReArmRequest;
     if (ReArmStateOf(v) != REARM_ASKED || ReArmReaderOf(v) != nReader) return 0;
-    if (!nReArmRequest.compare_exchange_strong(v, PackReArm(REARM_SENDING, nReader, ReArmCommandOf(v)))) return 0;
+    const unsigned sending = WithReArmState(v, REARM_SENDING);
+    if (!nReArmRequest.compare_exchange_strong(v, sending)) return 0;
     const int nAnswer = SendInstrumentReArm('H', ReArmCommandOf(v));
     if (nAnswer < 0) {
-        unsigned sending = PackReArm(REARM_SENDING, nReader, ReArmCommandOf(v));
-        nReArmRequest.compare_exchange_strong(sending, v);
-        Sleep(0);  // parks at the gate
+        unsigned expected = sending;
+        nReArmRequest.compare_exchange_strong(expected, v);
+        WaitAtGateHoldingNothing();
         return 0;
     }
     WaitAtReaderHoldPoint(READER_HOLD_IN_REARM);
     Sleep(1000);
+    // A session that ended meanwhile keeps its successor's link state: nothing of this one is written into it.
+    if (ReaderGenerationEnded()) return 1;
     StartListening();  // back at the port: the silence is measured from now
-    nReArmRequest = PackReArm(nAnswer ? REARM_ANSWERED : REARM_UNANSWERED, nReader, ReArmCommandOf(v));
+    unsigned expected = sending;
+    nReArmRequest.compare_exchange_strong(expected, WithReArmState(v, nAnswer ? REARM_ANSWERED : REARM_UNANSWERED));
     return 1;
 }
 
@@ -290,6 +314,7 @@ DWORD ContinuousFrameReaderThread(void *)
         int bCloses = 0;
         int nResult = StepEm61Frame(&acc, b, "TDEFMNPQ", abFrame, &bCloses);
         if (nResult != FRAME_READY) continue;
+        ReportInstrumentData();
         DWORD dwTick = GetTickCount();
         ReadingHandOver handOver;
         handOver.Take();
@@ -357,6 +382,7 @@ DWORD TriggeredFrameReaderThread(void *)
                 break;
             }
             if (nResult != FRAME_READY) continue;
+            ReportInstrumentData();
             ReadingHandOver handOver;
             handOver.Take();
             CopyInstrumentRecord(abFrame, 14);
@@ -394,6 +420,7 @@ DWORD FrameReaderThreadJK(void *)
             continue;
         }
         if (nResult != FRAME_READY) continue;
+        ReportInstrumentData();
         handOver.Take();
         CopyInstrumentRecord(abFrame, 14);
         CountTickSound(&nSoundCount, nFramesPerSound, 1);
@@ -417,6 +444,7 @@ DWORD TextFrameReaderThreadB(void *)
         if (ReadInstrumentByte(&b) <= 0) continue;
         int nResult = StepTextFrame(&acc, b, 12, abFrame);
         if (nResult != FRAME_READY) continue;
+        ReportInstrumentData();
         ReadingHandOver handOver;
         handOver.Take();
         CopyInstrumentRecord(abFrame, 12);
@@ -457,6 +485,7 @@ static void RunTextFrameReader(int bEventReader)
             continue;
         }
         if (nResult != FRAME_READY) continue;
+        ReportInstrumentData();
         DWORD dwTick = GetTickCount();
         adwFrameTick[0] = dwTick;
         int bNotify = CountFrameForNotice();
@@ -496,6 +525,7 @@ DWORD BinaryFrameReaderThread(void *)
         unsigned char b;
         if (ReadInstrumentByte(&b) <= 0) continue;
         if (StepBinaryFrame(&acc, b, abFrame) != FRAME_READY) continue;
+        ReportInstrumentData();
         DWORD dwTick = GetTickCount();
         adwFrameTick[0] = dwTick;
         int bNotify = CountFrameForNotice();
@@ -520,6 +550,7 @@ DWORD Em384PortThread(void *)
         unsigned char b;
         if (ReadInstrumentByte(&b) <= 0) continue;
         if (StepEm384Packet(&acc, b, abPacket) != FRAME_READY) continue;
+        ReportInstrumentData();
         if (SoftMarkerIsDown() == 1) abPacket[1] = (unsigned char)(abPacket[1] + 8);
         CopyInstrumentRecord(abPacket, 26);
         adwFrameTick[0] = GetTickCount();

@@ -16,6 +16,12 @@ std::atomic<HANDLE> hTiltPort{INVALID_HANDLE_VALUE};
 static std::mutex mtxPortExchange;
 static std::condition_variable cvPortExchange;
 static bool abPortExchangeBusy[3];
+static int anPortReadsBegun[3];  // readers' reads under way, per device
+
+// The longest a reader's read of a port lasts (its time-outs, a loaded machine's delay): an exchange that took the
+// lock waits for the reads begun before it no longer than this, as a reader the session has parked inside its read
+// takes nothing.
+static const DWORD dwReadsEndWaitMs = 250;
 
 int LockPortExchange(int nDevice, DWORD dwWaitMs)
 {
@@ -25,7 +31,28 @@ int LockPortExchange(int nDevice, DWORD dwWaitMs)
                                  [nDevice] { return !abPortExchangeBusy[nDevice]; }))
         return 0;
     abPortExchangeBusy[nDevice] = true;
+    cvPortExchange.wait_for(lock, std::chrono::milliseconds(dwReadsEndWaitMs),
+                            [nDevice] { return anPortReadsBegun[nDevice] == 0; });
     return 1;
+}
+
+int BeginPortRead(int nDevice)
+{
+    if (nDevice < 0 || nDevice > 2) return 0;
+    std::lock_guard<std::mutex> lock(mtxPortExchange);
+    if (abPortExchangeBusy[nDevice]) return 0;
+    ++anPortReadsBegun[nDevice];
+    return 1;
+}
+
+void EndPortRead(int nDevice)
+{
+    if (nDevice < 0 || nDevice > 2) return;
+    {
+        std::lock_guard<std::mutex> lock(mtxPortExchange);
+        --anPortReadsBegun[nDevice];
+    }
+    cvPortExchange.notify_all();
 }
 
 void UnlockPortExchange(int nDevice)

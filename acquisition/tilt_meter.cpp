@@ -2,6 +2,7 @@
 #include "acquisition/acquisition.h"
 #include "acquisition/framers.h"
 #include "acquisition/neighbour_calls.h"
+#include "acquisition/reader_common.h"
 #include "core/core.h"
 #include "core/settings.h"
 #include "core/text.h"
@@ -63,8 +64,11 @@ static int ReadTiltByte(unsigned char *pb)
     if (hPort == INVALID_HANDLE_VALUE) return -1;
     DWORD dwRead = 0;
     if (!ReadFile(hPort, pb, 1, &dwRead, nullptr)) {
-        // Closed: the loop ends at once (no sleep, where a suspended reader would park).
-        if (hTiltPort == INVALID_HANDLE_VALUE) return -1;
+        // Closed: the loop ends at once, a suspended reader once it is resumed (it waits holding nothing).
+        if (hTiltPort == INVALID_HANDLE_VALUE) {
+            WaitAtGateHoldingNothing();
+            return -1;
+        }
         Sleep(1);
         return -1;
     }

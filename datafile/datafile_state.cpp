@@ -1,7 +1,7 @@
 // Globals the data-file records are made of that belong to the readers, the GPS handling and the session.
 #include "datafile/datafile_state.h"
 
-int nInstrumentCmdReply = -1;
+std::atomic<int> nInstrumentCmdReply{-1};
 
 char szInstrumentRecord[128];
 std::atomic<DWORD> adwFrameTick[7];

@@ -8,8 +8,9 @@
 
 #include "platform/platform.h"
 
-// Instrument command exchange: the instrument's answer to the last command, 1 "OK", 0 "OV", -1 none yet.
-extern int nInstrumentCmdReply;
+// Instrument command exchange: the instrument's answer to the last command, 1 "OK", 0 "OV", -1 none yet. Written by
+// the exchange (a reader's re-arm among them) and read by the screen's thread.
+extern std::atomic<int> nInstrumentCmdReply;
 
 // Instrument reader buffers: the last frame (at most 127 characters, zero-terminated) and the frame ticks
 // (element 0 the last accepted frame; 1..6 the readings of an EM34-3 station).

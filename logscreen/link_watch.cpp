@@ -120,8 +120,12 @@ struct InstrumentLink {
     int bRecordedInRun = 0;
     // A re-arm of this break was answered (the wheel run asks no more).
     int bReArmAnswered = 0;
+    // The number of the break (the re-arms it asks carry it; an answer to an earlier break is not its own).
+    unsigned nBreak = 0;
 };
 InstrumentLink instrumentLink;
+// Breaks numbered across sessions, so that no answer of an earlier session's break passes for a later one's.
+unsigned nBreaksBegun = 0;
 
 // How often a tick of a break draws the notice: once per break (and again after the panel was drawn afresh), or at
 // every tick (a reading handled late, after the notice was drawn, may have painted over it).
@@ -142,16 +146,17 @@ void AskReArmWhenDue(bool bSilentTick)
     const int nReader = bWheel && nInstrumentType == INSTRUMENT_EM61MK2 ? READER_WHEEL : READER_MAIN;
     const char chSecond = bWheel ? 'W' : 'X';
     const int nState = InstrumentReArmState();
+    const bool bOfThisBreak = InstrumentReArmBreak() == (instrumentLink.nBreak & 0xFFFFu);
     const bool bFits = InstrumentReArmReader() == nReader && InstrumentReArmCommand() == chSecond;
-    if (nState == REARM_ANSWERED && bFits) instrumentLink.bReArmAnswered = 1;
+    if (nState == REARM_ANSWERED && bFits && bOfThisBreak) instrumentLink.bReArmAnswered = 1;
     if (nState == REARM_SENDING) return;
     if (nState == REARM_ASKED) {
-        if (bFits) return;
+        if (bFits && bOfThisBreak) return;
         WithdrawInstrumentReArm();
         if (InstrumentReArmState() != REARM_NONE) return;  // taken meanwhile: asked again when it is done
     }
     if (bWheel ? instrumentLink.bReArmAnswered : !bSilentTick) return;
-    AskInstrumentReArm(nReader, chSecond);
+    AskInstrumentReArm(nReader, chSecond, instrumentLink.nBreak);
 }
 
 // A tick of a break, its first or a later one: the notice up, the record once in each recording run, the re-arm.
@@ -177,6 +182,7 @@ void WatchLink(bool bBegins, const RECT &rcNotice, NoticeDrawing drawing)
         instrumentLink.nDataAtBreak = nInstrumentDataCount;
         instrumentLink.bRecordedInRun = 0;
         instrumentLink.bReArmAnswered = 0;
+        instrumentLink.nBreak = ++nBreaksBegun;
         RingForLostLink();
     }
     GoOnWithBreak(bBegins, rcNotice, drawing);
@@ -270,7 +276,7 @@ void OfferEm34Reconnection(HWND hwnd)
     HANDLE hThread = CreateThread(nullptr, 0, TextFrameReaderThread, nullptr, 0, nullptr);
     hInstrumentThread = IsOpen(hThread) ? hThread : INVALID_HANDLE_VALUE;
     for (int i = 0; i < 16; i++) abCurveHasPrev[i] = 0;
-    instrumentLink = InstrumentLink{};
+    ResetInstrumentLink();
     SetTimer(hwnd, kTimerId, 300, nullptr);
     RedrawProfileForInstrument();
 }

@@ -639,9 +639,11 @@ BOOL ResetEvent(HANDLE);
 DWORD WaitForSingleObject(HANDLE, DWORD ms);  // events and threads (a thread is signalled when it has ended)
 
 // Threads. Suspend and resume are an on/off gate (not a count): resuming once always runs the thread. The gate
-// is checked where a reader waits anyway: before each port read (ReadFile on a port) and in Sleep. A thread
-// blocked in SendMessage to the user-interface thread counts as parked. A suspended thread whose port read is
-// ended by the port's close goes back to its gate: the failed read returns only once the thread is resumed.
+// is checked where a reader waits anyway: before each port read (ReadFile on a port, before any byte is taken) and
+// in Sleep. A thread blocked in SendMessage to the user-interface thread counts as parked. A read whose port is
+// closed (before or during the call, the caller suspended or not) fails at once and lets go of the port, so that
+// its descriptor and its exclusive hold on the device are released: a suspended reader then parks at its next
+// gate (Sleep) holding nothing, and the device can be opened again meanwhile.
 #define CREATE_SUSPENDED 0x00000004u
 HANDLE CreateThread(void *security, size_t stack, THREADPROC proc, void *param, DWORD flags, DWORD *id);
 DWORD SuspendThread(HANDLE);
@@ -660,7 +662,8 @@ void CancelAllThreads();
 
 // Serial ports: "COMn" resolves to <root>/dev/COMn when that path exists, else to /dev/ttyS<n-1>. The port is
 // taken exclusively (TIOCEXCL and an advisory lock); errors map to 2 (no such device), 5 (permission denied),
-// 32 (busy or already open), 121 (time-out), any other errno to its code as for files. Reads fail after CloseHandle.
+// 32 (busy or already open), 121 (time-out), any other errno to its code as for files. Reads fail at once after
+// CloseHandle, and a read blocked at the close returns at once (failing): no call holds a closed port.
 #define NOPARITY 0
 #define ODDPARITY 1
 #define EVENPARITY 2

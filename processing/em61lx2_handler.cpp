@@ -389,7 +389,7 @@ LRESULT HandleReading(HWND hwnd, int bDual)
     char achRecord[DATA_RECORD_MAX + 1 > 64 ? DATA_RECORD_MAX + 1 : 64];
     memset(achRecord, 0, sizeof achRecord);
     memcpy(achRecord, szInstrumentRecord, 16);
-    const DWORD dwTick = dwInstrumentDataTick.load();
+    const DWORD dwTick = adwFrameTick[0].load();
     Lx2Frame f;
     switch (nEm61ProcedureState) {
     case -1:

@@ -348,7 +348,7 @@ LRESULT OnInstrumentReadingMsg(HWND, UINT, WPARAM, LPARAM)
     memset(achRecord, 0, sizeof achRecord);
     memcpy(achRecord, szInstrumentRecord, 16);
     achRecord[16] = 0;
-    const DWORD dwTick = dwInstrumentDataTick.load();
+    const DWORD dwTick = adwFrameTick[0].load();
 
     switch (nEm61ProcedureState) {
     case -1: {

@@ -46,11 +46,16 @@ std::vector<ReaderCase> InstrumentReaderCases()
     };
 }
 
-// A suspended reader whose port was closed went back to its gate: it runs nothing until it is resumed, and then
-// finds its port closed and ends (the session's stop closes the port and resumes every reader).
-void ExpectParkedUntilResumed(HANDLE hThread)
+// A suspended reader whose port was closed went back to its gate holding nothing: the port's descriptors are
+// released while it is parked (only the thread's own descriptor is left of what was opened since nFdsBefore), it
+// runs nothing until it is resumed, and then finds its port closed and ends (the session's stop closes the port
+// and resumes every reader).
+void ExpectParkedUntilResumed(HANDLE hThread, int nFdsBefore)
 {
     EXPECT_TRUE(WaitUntil([&] { return PlatformThreadParked(hThread); }, 5000));
+    EXPECT_TRUE(WaitUntil([nFdsBefore] { return CountOpenDescriptors() == nFdsBefore + 1; }, 5000))
+        << "a parked reader holds its closed port: " << CountOpenDescriptors() - nFdsBefore - 1 << " descriptors";
+    EXPECT_TRUE(PlatformThreadParked(hThread));
     EXPECT_EQ(WaitForSingleObject(hThread, 100), (DWORD)WAIT_TIMEOUT) << "a parked reader ran on";
     ResumeThread(hThread);
 }
@@ -111,7 +116,7 @@ protected:
             CloseHandle(h);
             SetEvent(hEvent);
         }
-        if (state == SUSPENDED) ExpectParkedUntilResumed(hThread);
+        if (state == SUSPENDED) ExpectParkedUntilResumed(hThread, nFdsBefore);
         EXPECT_TRUE(ThreadEnds(hThread)) << "reader did not end";
         if (state == BLOCKED_IN_SEND) {
             EXPECT_EQ(ReceivedMessages().size(), 1u);
@@ -178,7 +183,7 @@ TEST_F(StoppingReaders, TiltReaderEndsWhenItsPortIsClosed)
             HANDLE h = hTiltPort.exchange(INVALID_HANDLE_VALUE);
             CloseHandle(h);
         }
-        if (state == SUSPENDED) ExpectParkedUntilResumed(hThread);
+        if (state == SUSPENDED) ExpectParkedUntilResumed(hThread, nFdsBefore);
         EXPECT_TRUE(ThreadEnds(hThread));
         CloseHandle(hThread);
         EXPECT_EQ(CountOpenDescriptors(), nFdsBefore);

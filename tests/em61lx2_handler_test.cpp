@@ -126,7 +126,7 @@ protected:
                  int nBattery = 80)
     {
         PutFrame(chMode, anWord, nCurrent, nBattery);
-        dwInstrumentDataTick = dwTick;
+        adwFrameTick[0] = dwTick;
         EXPECT_EQ(bDual ? HandleEm61Lx2DualReading(nullptr) : HandleEm61Lx2Reading(nullptr), 0);
         EXPECT_EQ(szInstrumentRecord[0], 0);
     }

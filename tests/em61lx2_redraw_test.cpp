@@ -163,7 +163,7 @@ protected:
     void Reading(const int anWord[4])
     {
         PutFrame(anWord);
-        dwInstrumentDataTick = 5000;
+        adwFrameTick[0] = 5000;
         if (nSensorsMinus1 == 1) HandleEm61Lx2DualReading(nullptr);
         else HandleEm61Lx2Reading(nullptr);
     }

@@ -93,7 +93,7 @@ protected:
         nRecordTrigger = 0;
         nRecordingState = 1;
         dwRecordingStartTick = 1000;
-        dwInstrumentDataTick = 1234;
+        adwFrameTick[0] = 1234;
         dStation = 0.0;
         dStationIncrement = 1.0;
         bStationStarted = 0;
@@ -118,7 +118,7 @@ protected:
     void Reading(char chMode, const int anWord[4], DWORD dwTick = 1234, int nCurrentWord = 3000)
     {
         PutFrame(chMode, 0, anWord, nCurrentWord, 81);
-        dwInstrumentDataTick = dwTick;
+        adwFrameTick[0] = dwTick;
         EXPECT_EQ(OnInstrumentReadingMsg(nullptr, WM_EM61MK2_READING, 0, 0), 0);
     }
 

@@ -421,6 +421,8 @@ struct Reader {
     HANDLE port;
     std::atomic<long> bytes{0};
     std::atomic<long> reads{0};
+    std::atomic<bool> failed{false};     // its read failed
+    std::atomic<bool> afterGate{false};  // it ran past its gate after the failure
 };
 DWORD ReadUntilFailure(void *p) {
     auto *r = static_cast<Reader *>(p);
@@ -433,13 +435,37 @@ DWORD ReadUntilFailure(void *p) {
     return 0;
 }
 
-TEST_F(PlatformSerial, SuspendedReaderParksBeforeItsReadAndCloseSendsItBackToItsGate) {
+// A reader in the program's shape after a failed read: it goes to its own gate (a sleep) holding nothing, and ends
+// once it runs again.
+DWORD ReadThenParkOnFailure(void *p) {
+    auto *r = static_cast<Reader *>(p);
+    char c;
+    DWORD n;
+    while (ReadFile(r->port, &c, 1, &n, nullptr)) {
+        r->reads++;
+        r->bytes += (long)n;
+    }
+    r->failed = true;
+    Sleep(0);
+    r->afterGate = true;
+    return 0;
+}
+
+// While a reader is parked after its port closed, the device is free: opened again at once by name.
+bool DeviceOpensAgain(const wchar_t *name) {
+    HANDLE h = OpenSerialPort(name);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    return true;
+}
+
+TEST_F(PlatformSerial, SuspendedReaderParksBeforeItsReadAndCloseLetsItsReadFailAtOnce) {
     int m = AddPty(13);
     Reader r;
     r.port = OpenSerialPort(L"COM13");
     ASSERT_NE(r.port, INVALID_HANDLE_VALUE);
     SetTimeouts(r.port, 0, 10, 10);
-    HANDLE t = CreateThread(nullptr, 0, ReadUntilFailure, &r, CREATE_SUSPENDED, nullptr);
+    HANDLE t = CreateThread(nullptr, 0, ReadThenParkOnFailure, &r, CREATE_SUSPENDED, nullptr);
     WriteMaster(m, "abc");
     ASSERT_TRUE(Eventually([&] { return PlatformThreadParked(t); }));
     EXPECT_EQ(r.reads.load(), 0);  // created suspended: not one read yet
@@ -464,31 +490,39 @@ TEST_F(PlatformSerial, SuspendedReaderParksBeforeItsReadAndCloseSendsItBackToIts
     SuspendThread(t);
     ASSERT_TRUE(Eventually([&] { return PlatformThreadParked(t); }));
     const long readsBeforeClose = r.reads.load();
-    // The parked reader is woken by the close and goes back to its gate: its failed read returns (and its loop
-    // runs) only once it is resumed.
+    // The close wakes the parked read, which fails at once and lets go of the port: the device opens again while
+    // the reader waits at its own gate, where it runs nothing more until resumed.
     EXPECT_TRUE(CloseHandle(r.port));
+    ASSERT_TRUE(Eventually([&] { return r.failed.load(); }));
     ASSERT_TRUE(Eventually([&] { return PlatformThreadParked(t); }));
+    EXPECT_TRUE(DeviceOpensAgain(L"COM13"));
     EXPECT_EQ(WaitForSingleObject(t, 200), (DWORD)WAIT_TIMEOUT);
+    EXPECT_FALSE(r.afterGate.load());
     EXPECT_EQ(r.reads.load(), readsBeforeClose);
     ResumeThread(t);
     EXPECT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+    EXPECT_TRUE(r.afterGate.load());
     CloseHandle(t);
 }
 
-// A reader blocked in its read when it is suspended: the port's close wakes it, and it goes back to its gate
-// instead of returning from the read; resumed, its read fails and it ends.
-TEST_F(PlatformSerial, ReaderSuspendedInABlockedReadGoesBackToItsGateWhenThePortCloses) {
+// A reader blocked in its read when it is suspended: the port's close wakes it and its read fails at once, so the
+// port is let go (the device opens again) while the reader waits at its own gate; resumed, it ends.
+TEST_F(PlatformSerial, ReaderSuspendedInABlockedReadLetsGoOfItsPortWhenItCloses) {
     AddPty(18);
     Reader r;
     r.port = OpenSerialPort(L"COM18");
     ASSERT_NE(r.port, INVALID_HANDLE_VALUE);
     SetTimeouts(r.port, 0, 0, 0);  // wait for ever
-    HANDLE t = CreateThread(nullptr, 0, ReadUntilFailure, &r, 0, nullptr);
+    HANDLE t = CreateThread(nullptr, 0, ReadThenParkOnFailure, &r, 0, nullptr);
     ASSERT_TRUE(Eventually([] { return PlatformPortReadsWaiting() > 0; }));
     SuspendThread(t);
+    EXPECT_FALSE(DeviceOpensAgain(L"COM18"));  // taken exclusively while open
     EXPECT_TRUE(CloseHandle(r.port));
+    ASSERT_TRUE(Eventually([&] { return r.failed.load(); }));
     ASSERT_TRUE(Eventually([&] { return PlatformThreadParked(t); }));
+    EXPECT_TRUE(DeviceOpensAgain(L"COM18"));
     EXPECT_EQ(WaitForSingleObject(t, 200), (DWORD)WAIT_TIMEOUT);
+    EXPECT_FALSE(r.afterGate.load());
     ResumeThread(t);
     EXPECT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
     EXPECT_EQ(r.reads.load(), 0);

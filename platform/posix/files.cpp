@@ -130,8 +130,7 @@ BOOL ReadFile(HANDLE h, void *buf, DWORD len, DWORD *read, void *) {
     if (KernelHandleKind(h, &kind) && kind == KernelKind::Port) return PortReadFile(h, buf, len, read);
     KernelRef ref(h, KernelKind::File);
     if (!ref) {
-        // A reader looping on a closed port handle still stops at its gate while suspended.
-        if (CurrentThreadIsProgramThread()) WaitAtThreadGate(nullptr);
+        // A closed handle (a port's among them) fails at once; a parked caller waits at its own gate.
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }

@@ -236,10 +236,10 @@ namespace {
 std::atomic<long> nPortReads{0};
 std::atomic<long> nPortReadsWaiting{0};
 
-// A read ended because its port was closed. A suspended thread woken by the close goes back to its gate before the
-// failure reaches it: a parked reader runs none of its loop until it is resumed (or the program ends).
+// A read ended because its port was closed: it fails at once, suspended caller or not. The call lets go of the port
+// object on its way out, so the descriptor (and the exclusive hold on the device) is released now, and the device
+// can be opened again while the caller is parked; a parked reader waits at its own gate (a sleep), holding nothing.
 BOOL FailClosedRead(DWORD *read, DWORD got) {
-    if (CurrentThreadIsProgramThread() && !CurrentThreadCancelled()) WaitAtThreadGate(nullptr);
     return FailPortIo(read, got, ERROR_OPERATION_ABORTED);
 }
 }  // namespace
@@ -258,13 +258,13 @@ BOOL PortReadFile(HANDLE h, void *buf, DWORD len, DWORD *read) {
     if (read) *read = 0;
     KernelRef ref(h, KernelKind::Port);
     if (!ref) {
-        // A handle already closed: a suspended reader goes back to its gate first, as for a close during the read.
-        if (CurrentThreadIsProgramThread() && !CurrentThreadCancelled()) WaitAtThreadGate(nullptr);
+        // A handle already closed fails at once, as a close during the read does.
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     PortObject *p = ref.as<PortObject>();
-    // A suspended reader parks here until resumed, its port closed or the program ends.
+    // A suspended reader parks here, before any byte is taken, until resumed, its port closed (the read then fails
+    // at once) or the program ends.
     if (!WaitAtThreadGate(&p->isClosed)) return FailClosedRead(read, 0);
     std::lock_guard<std::mutex> readGuard(p->readLock);
     COMMTIMEOUTS to;
