@@ -692,7 +692,15 @@ INSTANTIATE_TEST_SUITE_P(
 // instrument is put back into the wheel mode ("H","X" is never sent), also by the EM61-LX2's only reader and with
 // the EM61-MK2's main reader parked in its read when the port goes, and every wheel reading after the replug is
 // recorded.
-enum BreakKind { SILENCE_3S, SILENCE_10S, QUICK_REPLUG_AUTO, QUICK_REPLUG_WHEEL, QUICK_REPLUG_WHEEL_MAIN_PARKED };
+enum BreakKind {
+    SILENCE_3S,
+    SILENCE_10S,
+    QUICK_REPLUG_AUTO,
+    QUICK_REPLUG_WHEEL,
+    QUICK_REPLUG_WHEEL_MAIN_PARKED,
+    STRAY_BYTES_IN_SILENCE,
+    TWO_QUICK_REPLUGS_WHEEL
+};
 
 struct BreakCase {
     std::string name;
@@ -703,11 +711,16 @@ void PrintTo(const BreakCase &c, std::ostream *os) { *os << c.name; }
 
 std::vector<BreakCase> BreakCases()
 {
-    static const char *const aszKind[] = {"silence_3s", "silence_10s", "quick_replug_auto", "quick_replug_wheel",
-                                          "quick_replug_wheel_main_parked"};
+    static const char *const aszKind[] = {"silence_3s",
+                                          "silence_10s",
+                                          "quick_replug_auto",
+                                          "quick_replug_wheel",
+                                          "quick_replug_wheel_main_parked",
+                                          "stray_bytes_in_silence",
+                                          "two_quick_replugs_wheel"};
     std::vector<BreakCase> cases;
     for (const Instrument &inst : kWatchedInstruments)
-        for (BreakKind kind : {SILENCE_3S, SILENCE_10S, QUICK_REPLUG_AUTO})
+        for (BreakKind kind : {SILENCE_3S, SILENCE_10S, QUICK_REPLUG_AUTO, STRAY_BYTES_IN_SILENCE})
             cases.push_back({std::string(inst.name) + "_" + aszKind[kind], inst, kind});
     for (const Instrument &inst : kWatchedInstruments) {
         const std::string name = inst.name;
@@ -716,6 +729,8 @@ std::vector<BreakCase> BreakCases()
         if (name == "em61mk2" || name == "em61mk2_triggered")
             cases.push_back(
                 {name + "_" + aszKind[QUICK_REPLUG_WHEEL_MAIN_PARKED], inst, QUICK_REPLUG_WHEEL_MAIN_PARKED});
+        if (name == "em61mk2" || name == "em61lx2")
+            cases.push_back({name + "_" + aszKind[TWO_QUICK_REPLUGS_WHEEL], inst, TWO_QUICK_REPLUGS_WHEEL});
     }
     return cases;
 }
@@ -736,15 +751,44 @@ struct NoticeSampler {
 
 class LinkBreak : public ::testing::TestWithParam<BreakCase> {};
 
+// Stray bytes while the instrument is silent (a loose connector, a power-up byte, a late answer): four single bytes,
+// each read by the reader (or by a command waiting for its answer) and each followed by a silence of more than the
+// time-out. They are no frame: the break goes on; the silence starts again after each one.
+void SendStrayBytesWhileSilent(emu::Emulator &dev, NoticeSampler *pNotice)
+{
+    const DWORD dwNever = GetTickCount() + 0x40000000u;
+    for (int i = 0; i < 4; i++) {
+        CHILD_CHECK(dev.ok("COM4 send 55"));
+        CHILD_CHECK(PlatformWaitFor(
+            [pNotice, dwNever] {
+                pNotice->Down(dwNever);
+                return InstrumentPortUnread() == 0;
+            },
+            10000));
+        // Silent again for longer than the time-out, and one tick of the watch after that.
+        CHILD_CHECK(PlatformWaitFor(
+            [pNotice, dwNever] {
+                pNotice->Down(dwNever);
+                return (int32_t)(GetTickCount() - dwInstrumentByteTick) > (int32_t)(kWatchTimeoutMs + 400);
+            },
+            30000));
+        SendMessage(hwndLog, WM_TIMER, 1, 0);
+        pNotice->Down(dwNever);
+    }
+}
+
 TEST_P(LinkBreak, OneBreakIsOneRingOneContinuousNoticeAndOneRecord)
 {
     const BreakCase c = GetParam();
-    const bool bWheel = c.kind == QUICK_REPLUG_WHEEL || c.kind == QUICK_REPLUG_WHEEL_MAIN_PARKED;
+    const bool bWheel =
+        c.kind == QUICK_REPLUG_WHEEL || c.kind == QUICK_REPLUG_WHEEL_MAIN_PARKED || c.kind == TWO_QUICK_REPLUGS_WHEEL;
+    // Each quick replug of a wheel run is a break of its own, re-armed as the first one is.
+    const int nBreaks = c.kind == TWO_QUICK_REPLUGS_WHEEL ? 2 : 1;
     const bool bEm61 = c.inst.type == INSTRUMENT_EM61MK2 || c.inst.type == INSTRUMENT_EM61LX2;
     std::string root = emu::MakeTempRoot("link_break_" + c.name);
     emu::Emulator dev(root, {std::string("COM4=") + c.inst.device});
     ASSERT_TRUE(dev.ready()) << dev.error();
-    ChildResult r = RunProgramInChild(StartBuildIn(root, c.inst.type, 1), [&dev, &root, &c, bWheel, bEm61]() {
+    ChildResult r = RunProgramInChild(StartBuildIn(root, c.inst.type, 1), [&dev, &root, &c, bWheel, bEm61, nBreaks]() {
         UseEmulatorPorts(false);
         bDisconnectAlarm = 1;
         nSurveyMode = bWheel ? 1 : 0;
@@ -775,32 +819,45 @@ TEST_P(LinkBreak, OneBreakIsOneRingOneContinuousNoticeAndOneRecord)
         const int nRingsBefore = SoundCount(L"SOUND_RING");
         std::string sent = dev.received("COM4");
         NoticeSampler notice;
-        if (c.kind == SILENCE_3S || c.kind == SILENCE_10S) {
+        if (c.kind == STRAY_BYTES_IN_SILENCE) {
+            CHILD_CHECK(dev.ok("COM4 silence 0"));
+            CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 1; }, 10000));
+            SendStrayBytesWhileSilent(dev, &notice);
+            const DWORD dwSilentUntil = GetTickCount();
+            CHILD_CHECK(dev.ok("COM4 resume"));
+            CHILD_CHECK(PlatformWaitFor([&notice, dwSilentUntil] { return notice.Down(dwSilentUntil); }, 30000));
+        } else if (c.kind == SILENCE_3S || c.kind == SILENCE_10S) {
             const DWORD dwMs = c.kind == SILENCE_3S ? 3000 : 10000;
             const DWORD dwSilentUntil = GetTickCount() + dwMs;
             CHILD_CHECK(dev.ok("COM4 silence " + std::to_string(dwMs)));
             CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 1; }, (int)dwMs + 5000));
             CHILD_CHECK(PlatformWaitFor([&notice, dwSilentUntil] { return notice.Down(dwSilentUntil); }, 30000));
         } else {
-            // Closed and made again at once: lost and found again within one tick. The break rings (its notice
-            // may already be gone again when data follows at once).
-            CHILD_CHECK(dev.ok("COM4 reopen"));
-            CHILD_CHECK(PlatformWaitFor([nRingsBefore] { return SoundCount(L"SOUND_RING") > nRingsBefore; }, 10000));
-            if (bWheel && bEm61) {
-                // The instrument is put back into the wheel mode before the wheel turns again.
+            for (int nBreak = 1; nBreak <= nBreaks; nBreak++) {
+                // Closed and made again at once: lost and found again within one tick. The break rings (its notice
+                // may already be gone again when data follows at once).
+                if (bWheel) CHILD_CHECK(dev.ok("COM4 frames 0"));
+                std::string sentInBreak;
+                CHILD_CHECK(dev.ok("COM4 reopen"));
                 CHILD_CHECK(PlatformWaitFor(
-                    [&dev, &sent] {
-                        sent += dev.received("COM4");
-                        return sent.find("HW") != std::string::npos && InstrumentReArmPending() == 0;
-                    },
-                    10000));
+                    [nRingsBefore, nBreak] { return SoundCount(L"SOUND_RING") >= nRingsBefore + nBreak; }, 10000));
+                if (bWheel && bEm61) {
+                    // The instrument is put back into the wheel mode before the wheel turns again.
+                    CHILD_CHECK(PlatformWaitFor(
+                        [&dev, &sentInBreak] {
+                            sentInBreak += dev.received("COM4");
+                            return sentInBreak.find("HW") != std::string::npos && InstrumentReArmPending() == 0;
+                        },
+                        10000));
+                }
+                sent += sentInBreak;
+                if (bWheel) {
+                    const int nBefore = nTotalReadingCount;
+                    CHILD_CHECK(dev.ok("COM4 frames 10"));
+                    CHILD_CHECK(PlatformWaitFor([nBefore] { return nTotalReadingCount >= nBefore + 10; }, 10000));
+                }
+                CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 0; }, 10000));
             }
-            if (bWheel) {
-                const int nBefore = nTotalReadingCount;
-                CHILD_CHECK(dev.ok("COM4 frames 10"));
-                CHILD_CHECK(PlatformWaitFor([nBefore] { return nTotalReadingCount >= nBefore + 10; }, 10000));
-            }
-            CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 0; }, 10000));
         }
         if (!bWheel) CHILD_CHECK(ReadingsDrawnAgain());
         sent += dev.received("COM4");
@@ -815,8 +872,8 @@ TEST_P(LinkBreak, OneBreakIsOneRingOneContinuousNoticeAndOneRecord)
     ASSERT_TRUE(r.exited);
     ASSERT_EQ(r.exitCode, 0);
     Facts facts = Facts::Load(FactsPath(root));
-    EXPECT_EQ(facts.Get("breaks"), 1) << "break records in the run";
-    EXPECT_EQ(facts.Get("rings"), 1);
+    EXPECT_EQ(facts.Get("breaks"), nBreaks) << "break records in the run";
+    EXPECT_EQ(facts.Get("rings"), nBreaks);
     EXPECT_EQ(facts.Get("gaps"), 0) << "the notice taken down while the instrument was silent";
     if (bWheel) {
         EXPECT_EQ(facts.Get("hx"), 0) << "\"H\",\"X\" sent in a wheel run";
@@ -906,5 +963,197 @@ TEST(LinkWatchEm34, BatterySaveAnsweredYesReconnectsAndNoLeavesStandBy)
         EXPECT_EQ(CountOf(bytes, "X$STARTED"), 1u);
     }
 }
+
+}  // namespace
+
+namespace {
+
+// Reading records in each recording run of a data file of `length`-byte records: [k] in run k (from its "$STARTED"
+// to the "PAUSED" that ends it); a reading is a record with an EM61 mode letter and its tick field.
+std::vector<int> ReadingsByRun(const std::string &bytes, size_t length)
+{
+    std::vector<int> counts(1, 0);
+    size_t nRun = 0;
+    for (const Record &rec : SplitRecords(bytes, length)) {
+        if (rec.StartsWith("X$STARTED")) {
+            counts.push_back(0);
+            nRun = counts.size() - 1;
+        } else if (rec.StartsWith("XPAUSED")) {
+            nRun = 0;
+        } else if (nRun > 0 && rec.bytes.size() == length && rec.bytes[length - 1] == '\n' &&
+                   std::string("TDEFMNPQJKjk").find(rec.Kind()) != std::string::npos) {
+            bool bTick = true;
+            for (size_t i = 16; i < 26 && i < length; i++) bTick = bTick && (rec.bytes[i] == ' ' || isdigit((unsigned char)rec.bytes[i]));
+            counts[nRun] += bTick;
+        }
+    }
+    return counts;
+}
+
+// Repeated starts of an EM61 with the instrument still until "&Go", then a few frames sent after it: every frame
+// of the run is a reading of the run, stamped with its own arrival. In AUTO at one frame per reading and in WHEEL
+// every frame sent after "&Go" is in the file, the first one included; a MANUAL press right at "&Go" (its first
+// marked frame the first frame after it) is recorded: the EM61-MK2 records a press once, the EM61-LX2 every
+// frame. Each pause of a wheel run sends "H","X" once.
+enum SurveyModeCase { MODE_AUTO = 0, MODE_WHEEL = 1, MODE_MANUAL = 2 };
+
+struct StartCase {
+    const char *name;
+    int type;
+    const char *device;
+    SurveyModeCase mode;
+    int nReadingsPerStart;  // of the kFramesPerStart frames sent after "&Go"
+};
+void PrintTo(const StartCase &c, std::ostream *os) { *os << c.name; }
+
+constexpr int kStarts = 3;
+constexpr int kFramesPerStart = 5;
+
+class LinkFirstReadings : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(LinkFirstReadings, EveryFrameAfterGoIsAReadingOfTheRun)
+{
+    const StartCase c = GetParam();
+    std::string root = emu::MakeTempRoot(std::string("link_first_readings_") + c.name);
+    emu::Emulator dev(root, {std::string("COM4=") + c.device});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ChildResult r = RunProgramInChild(StartBuildIn(root, c.type, 1), [&dev, &root, &c]() {
+        UseEmulatorPorts(false);
+        bDisconnectAlarm = 0;
+        nSurveyMode = c.mode;
+        dSampleInterval = 0.01;  // one frame per reading
+        nRateChoice = 0;
+        SetReadingRateFactors();
+        OpenDataFile(L"starts");
+        SetWatchTimeouts(kStillTimeoutMs);
+        Facts facts;
+        int nPausesWithOneHx = 0;
+        for (int nStart = 1; nStart <= kStarts; nStart++) {
+            // The instrument is still, and every frame it sent has been handled.
+            CHILD_CHECK(dev.ok("COM4 frames 0"));
+            CHILD_CHECK(InstrumentSilentAndHandled(20000));
+            const long nSentBefore = dev.count("COM4");
+            PlatformPressKey('G');
+            CHILD_CHECK(nRecordingState == 1);
+            if (c.mode == MODE_AUTO) CHILD_CHECK(nFrameDecimation == 1);
+            if (c.mode == MODE_MANUAL) CHILD_CHECK(dev.ok("COM4 value marker=3"));  // the trigger pressed at once
+            CHILD_CHECK(dev.ok("COM4 frames " + std::to_string(kFramesPerStart)));
+            CHILD_CHECK(PlatformWaitFor([&dev, nSentBefore] { return dev.count("COM4") >= nSentBefore + kFramesPerStart; },
+                                        20000));
+            CHILD_CHECK(InstrumentSilentAndHandled(20000));
+            dev.received("COM4");
+            PlatformPressKey(kKeySpace);
+            CHILD_CHECK(nRecordingState == -1);
+            if (c.mode == MODE_WHEEL) {
+                const std::string sent = dev.received("COM4");
+                nPausesWithOneHx += CountOf(sent, "HX") == 1;
+            }
+        }
+        facts.Set("recordBytes", DataRecordBytes());
+        facts.Set("pausesWithOneHx", nPausesWithOneHx);
+        return StopSavingFacts(facts, root);
+    }, 150);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.exitCode, 0);
+    Facts facts = Facts::Load(FactsPath(root));
+    const std::vector<int> counts = ReadingsByRun(ReadDataFile(root, "starts"), (size_t)facts.Get("recordBytes"));
+    ASSERT_EQ(counts.size(), (size_t)kStarts + 1);
+    for (int k = 1; k <= kStarts; k++) EXPECT_EQ(counts[k], c.nReadingsPerStart) << "readings of run " << k;
+    if (c.mode == MODE_WHEEL) EXPECT_EQ(facts.Get("pausesWithOneHx"), kStarts) << "pauses that sent \"H\",\"X\" once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Em61, LinkFirstReadings,
+    ::testing::Values(StartCase{"em61mk2_auto", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV", MODE_AUTO, kFramesPerStart},
+                      StartCase{"em61lx2_auto", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV", MODE_AUTO, kFramesPerStart},
+                      StartCase{"em61mk2_manual", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV", MODE_MANUAL, 1},
+                      StartCase{"em61lx2_manual", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV", MODE_MANUAL,
+                                kFramesPerStart},
+                      StartCase{"em61mk2_wheel", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV", MODE_WHEEL, kFramesPerStart},
+                      StartCase{"em61lx2_wheel", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV", MODE_WHEEL, kFramesPerStart}),
+    [](const ::testing::TestParamInfo<StartCase> &info) { return std::string(info.param.name); });
+
+// The EM61-MK2's line hangs up while one of its readers is parked, and its device node stays (a Bluetooth serial
+// node, a hung-up line): the main reader parked for a wheel run, or the wheel reader parked for the stand-by after
+// one. The parked reader holds nothing, so the watch opens the node again; in the wheel run the instrument is put
+// back into its wheel mode and the wheel's readings are recorded, and in the stand-by the next wheel "&Go" works.
+struct HangUpCase {
+    const char *name;
+    bool bStandBy;  // after a wheel run (else in it)
+};
+void PrintTo(const HangUpCase &c, std::ostream *os) { *os << c.name; }
+
+class LinkHangUp : public ::testing::TestWithParam<HangUpCase> {};
+
+TEST_P(LinkHangUp, PortHungUpWhileAReaderIsParkedIsFoundAgain)
+{
+    const HangUpCase c = GetParam();
+    std::string root = emu::MakeTempRoot(std::string("link_hangup_") + c.name);
+    emu::Emulator dev(root, {"COM4=em61mk2:static,answer=OV"});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM61MK2, 1), [&dev, &root, &c]() {
+        UseEmulatorPorts(false);
+        bDisconnectAlarm = 1;
+        nSurveyMode = 1;
+        OpenDataFile(L"hangup");
+        SetWatchTimeouts(kStillTimeoutMs);
+        PlatformPressKey('G');
+        CHILD_CHECK(nRecordingState == 1);
+        CHILD_CHECK(PlatformWaitFor([] { return nTotalReadingCount >= 3; }, 10000));
+        CHILD_CHECK(dev.ok("COM4 frames 0"));
+        CHILD_CHECK(InstrumentSilentAndHandled(20000));
+        if (c.bStandBy) {
+            PlatformPressKey(kKeySpace);
+            CHILD_CHECK(nRecordingState == -1);
+            CHILD_CHECK(PlatformWaitFor([] { return PlatformThreadParked(hInstrumentThread2); }, 5000));
+        } else {
+            CHILD_CHECK(PlatformWaitFor([] { return PlatformThreadParked(hInstrumentThread); }, 5000));
+        }
+        Facts facts;
+        const HANDLE hOld = hInstrumentPort;
+        std::string detail;
+        if (!dev.ok("COM4 hangup", &detail)) {
+            // No right to hang a terminal up here: nothing to show.
+            facts.Set("skipped", 1);
+            return StopSavingFacts(facts, root);
+        }
+        // Found again: a new port, no longer lost.
+        const bool bFound = PlatformWaitFor(
+            [hOld] { return bInstrumentPortLost == 0 && IsOpenHandle(hInstrumentPort) && hInstrumentPort != hOld; }, 10000);
+        facts.Set("found", bFound);
+        CHILD_CHECK(bFound);
+        if (c.bStandBy) {
+            PlatformClearShownDialogs();
+            dev.received("COM4");
+            PlatformPressKey('G');
+            facts.Set("connectionIssue", ShownWith(L"Connection Issue"));
+            CHILD_CHECK(nRecordingState == 1);
+        } else {
+            // The instrument is put back into its wheel mode.
+            std::string sent;
+            CHILD_CHECK(PlatformWaitFor(
+                [&dev, &sent] {
+                    sent += dev.received("COM4");
+                    return sent.find("HW") != std::string::npos && InstrumentReArmPending() == 0;
+                },
+                15000));
+        }
+        const int nBefore = nTotalReadingCount;
+        CHILD_CHECK(dev.ok("COM4 frames 10"));
+        facts.Set("readingsBack", PlatformWaitFor([nBefore] { return nTotalReadingCount >= nBefore + 10; }, 10000));
+        return StopSavingFacts(facts, root);
+    }, 120);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.exitCode, 0);
+    Facts facts = Facts::Load(FactsPath(root));
+    if (facts.Get("skipped") == 1) GTEST_SKIP() << "the emulator may not hang a terminal up here";
+    EXPECT_EQ(facts.Get("found"), 1) << "the port was not found again";
+    EXPECT_EQ(facts.Get("readingsBack"), 1);
+    if (c.bStandBy) EXPECT_EQ(facts.Get("connectionIssue"), 0) << "the wheel start failed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Em61Mk2, LinkHangUp,
+                         ::testing::Values(HangUpCase{"wheel_run", false}, HangUpCase{"standby_after_wheel", true}),
+                         [](const ::testing::TestParamInfo<HangUpCase> &info) { return std::string(info.param.name); });
 
 }  // namespace

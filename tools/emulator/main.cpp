@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -233,7 +234,7 @@ std::vector<std::string> words(const std::string& line) {
 }
 
 const char* kHelp =
-    "commands: COMn silence MS | resume | frames N | garbage N [COUNT] [raw] | badsum | torn | close | reopen |\n"
+    "commands: COMn silence MS | resume | frames N | garbage N [COUNT] [raw] | badsum | torn | close | hangup | reopen |\n"
     "          rate X|max | value ... | position LAT LON | walk HEADING SPEED [LINE [SPACING]] | count | send HEX | received |\n"
     "          state | path ; list ; quit";
 
@@ -315,6 +316,19 @@ struct Emulator {
         if (c == "close") {
             if (p->master < 0) return "ERR " + p->name + " is closed";
             closePort(*p);
+            return "OK";
+        }
+        if (c == "hangup") {
+            // The line hangs up and the device node stays: every descriptor the program holds on it is dead
+            // (reads meet end of file, polls see a hang-up), while the node opens again as before.
+            if (p->master < 0) return "ERR " + p->name + " is closed";
+            int fd = open(p->slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) return std::string("ERR hangup: ") + std::strerror(errno);
+            int r = ioctl(fd, TIOCVHANGUP);
+            int e = errno;
+            close(fd);
+            if (r != 0) return std::string("ERR hangup: ") + std::strerror(e);
+            p->pending.clear();
             return "OK";
         }
         if (c == "reopen") {
