@@ -3,35 +3,48 @@
 // the session runs now to re-arm the instrument, and offers the EM34-3 reconnection after its battery save.
 //
 // The link at each tick of timer 1, on the screen's thread. Nothing else begins, continues or ends a break: the
-// readers only report (bytes read and sentences handed over: nInstrumentDataCount; the tick of the last byte or of
+// readers only report (frames and sentences they accepted: nInstrumentDataCount; the tick of the last byte or of
 // their return to the port: dwInstrumentByteTick; a wait for the screen: nInstrumentScreenWaits; a re-arm answered:
-// the re-arm request's state) and obey (a re-arm addressed to them).
+// the re-arm request's state, tagged with the break it serves) and obey (a re-arm addressed to them). The watch's
+// clock (dwInstrumentDataTick) is its own: a reading carries its own frame's tick. "Data" below is a frame or a
+// sentence a reader accepted; a byte that is no part of one (a stray byte, a power-up byte, a late answer) only
+// keeps the silence from starting.
 //
 //  state  | event of the tick                                   | next   | notice | ring | record         | re-arm
 //  -------+-----------------------------------------------------+--------+--------+------+----------------+--------
 //  LIVE   | data, or quiet within the time-out                  | LIVE   | -      | -    | -              | -
 //  LIVE   | silence: no byte for longer than the time-out,      | BROKEN | up     | once | when recording | asked
-//         | nothing waiting in the port, no reader waiting for  |        |        |      |                |
-//         | the screen (not in the wheel run: a wheel standing  |        |        |      |                |
-//         | still sends nothing)                                |        |        |      |                |
+//         | nothing waiting in the port, no reader waiting for  | (a new |        |      |                | for
+//         | the screen (not in the wheel run: a wheel standing  | break  |        |      |                | this
+//         | still sends nothing)                                | number)|        |      |                | break
 //  LIVE   | port gone: missing, or lost and found again within  | BROKEN | up     | once | when recording | asked
 //         | this tick (it is opened by name at each tick)       |        |        |      |                |
 //  BROKEN | any tick without data since the break began or its  | BROKEN | kept   | -    | once per run   | again
-//         | port was last gone (silent or not; a re-arm sent or |        | up     |      | (first tick of | at a
-//         | answered, a port found again, a stamp of the data   |        |        |      | each run it    | silent
-//         | tick end nothing)                                   |        |        |      | touches)       | tick
+//         | port was last gone (silent or not; bytes that are   |        | up     |      | (first tick of | at a
+//         | no frame, a re-arm sent or answered, a port found   |        |        |      | each run it    | silent
+//         | again, a stamp of the data tick end nothing)        |        |        |      | touches)       | tick
 //  BROKEN | port gone again                                     | BROKEN | kept   | -    | as above       | again
+//  BROKEN | a re-arm of this break answered (the commit of the  | BROKEN | kept   | -    | as above       | no more
+//         | re-arm: the wheel run asks no more in this break;   |        | up     |      |                | in the
+//         | an answer to an earlier break is none of this one)  |        |        |      |                | wheel
 //  BROKEN | data since the break began (never on a tick whose   | LIVE   | down   | -    | -              | withdrawn
 //         | port was gone)                                      |        |        |      |                |
+//  BROKEN | another break begins while one runs: cannot (a      | BROKEN | kept   | -    | -              | -
+//         | break begins only from LIVE; a port gone or a       |        |        |      |                |
+//         | silence within a break is that break's)             |        |        |      |                |
 //  any    | a recording run starts (RecordBreakInNewRun)        | same   | -      | -    | a break still on is recorded at the run's first tick
 //  any    | a session starts (ResetInstrumentLink)              | LIVE   | -      | -    | -              | cleared
+//  any    | EM34-3 battery save answered Yes: port and reader   | LIVE   | -      | -    | -              | cleared
+//         | made again (ResetInstrumentLink, as at a session's  |        |        |      |                |
+//         | start); answered No: the link is given up           |        |        |      |                |
 //
 // Re-arm (EM61-MK2 and EM61-LX2): addressed to the reader the session runs now (the wheel reader in a wheel run of
 // the EM61-MK2, else the main reader) with the command of the run's mode: "H","W" in a wheel run (the EM61-LX2 too),
-// "H","X" otherwise. Asked at the break's first tick and, once the last one is done, at each further tick of the
-// break that is silent itself (the reader's return to the port after a re-arm restarts the silence); in the wheel
-// run at each tick until one is answered. A request that no longer fits the session (a pause or a start changed the
-// reader) is withdrawn and asked again of the right reader.
+// "H","X" otherwise, and the number of the break it serves. Asked at the break's first tick and, once the last one
+// is done, at each further tick of the break that is silent itself (the reader's return to the port after a re-arm
+// restarts the silence); in the wheel run at each tick until one of this break is answered. A request that no
+// longer fits the session (a pause or a start changed the reader) or the break is withdrawn and asked again. A
+// reader stores its answer only over its own request of its own session: a new session's reset is never undone.
 //
 // Which ticks are watched, by instrument: the EM61-MK2 in the AUTO mode only (in triggered mode a tick that finds
 // the reader idle only asks for the next reading); the EM61-LX2 in the AUTO mode and while no procedure box is up;

@@ -1,5 +1,6 @@
 // Instrument readers across a stop and the next start: a reader held up in its send when the port was closed ends
-// even when the next session has opened the port again, and leaves the new reader alone on it.
+// even when the next session has opened the port again, and leaves the new reader alone on it; a reader still in
+// the wait of its re-arm when the session stops writes nothing of its link state into the next session.
 #include "acquisition_test_support.h"
 
 #include "core/settings.h"
@@ -84,6 +85,43 @@ TEST_P(ReaderSessions, AReaderOfAnEndedSessionLeavesTheReopenedPortToTheNewReade
     CloseHandle(h);
     EXPECT_TRUE(ThreadEnds(hNew));
     CloseHandle(hNew);
+}
+
+// The EM61 reader re-arms its instrument ("H","X" answered "OV") and is still in the wait after it when the session
+// stops and the next one resets the link: the re-arm's answer and the reader's return to the port belong to the
+// ended session, and the new session's request state and silence measure stay as its reset left them.
+TEST_F(ReaderSessions, AReArmOfAnEndedSessionIsNotStoredIntoTheNext)
+{
+    nInstrumentType = INSTRUMENT_EM61MK2;
+    nInstrumentCmdReply = 0;
+    PortRoot root;
+    const int m = root.AddPty(4);
+    ASSERT_GE(m, 0);
+    ASSERT_EQ(OpenInstrumentPort(1), 1);
+    const long nReads = PlatformPortReadCount();
+    HANDLE hOld = CreateThread(nullptr, 0, ContinuousFrameReaderThread, nullptr, 0, nullptr);
+    ASSERT_NE(hOld, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return PlatformPortReadCount() > nReads; }, 5000));
+    HoldInstrumentReaders(READER_HOLD_IN_REARM, true);
+    AskInstrumentReArm(READER_MAIN, 'X', 7);
+    EXPECT_EQ(ReadMaster(m, 2), "HX");
+    ASSERT_TRUE(WriteBytes(m, "OV"));
+    ASSERT_TRUE(WaitUntil([] { return nInstrumentReadersHeld > 0; }, 5000));
+    EXPECT_EQ(InstrumentReArmState(), REARM_SENDING);
+
+    // The session stops; the next one resets its link state and opens the port again.
+    StopInstrumentReaders();
+    ClearInstrumentReArm();
+    const DWORD dwNewSilence = GetTickCount() - 5000;
+    dwInstrumentByteTick = dwNewSilence;
+    ASSERT_EQ(OpenInstrumentPort(1), 1);
+    HoldInstrumentReaders(READER_HOLD_IN_REARM, false);
+    EXPECT_TRUE(ThreadEnds(hOld));
+    CloseHandle(hOld);
+    EXPECT_EQ(InstrumentReArmState(), REARM_NONE) << "the ended session's answer stored into the new one";
+    EXPECT_EQ(dwInstrumentByteTick.load(), dwNewSilence) << "the ended session's reader restarted the silence";
+    HANDLE h = hInstrumentPort.exchange(INVALID_HANDLE_VALUE);
+    CloseHandle(h);
 }
 
 INSTANTIATE_TEST_SUITE_P(
