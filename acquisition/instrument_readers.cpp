@@ -86,7 +86,8 @@ static std::atomic<unsigned> nReArmRequest{REARM_NONE};
 
 static unsigned PackReArm(int nState, int nReader, char chSecond, unsigned nBreak)
 {
-    return (unsigned)nState | (unsigned)nReader << 4 | (unsigned)(unsigned char)chSecond << 8 | (nBreak & 0xFFFFu) << 16;
+    return (unsigned)nState | (unsigned)nReader << 4 | (unsigned)(unsigned char)chSecond << 8 |
+           (nBreak & 0xFFFFu) << 16;
 }
 static int ReArmStateOf(unsigned v) { return (int)(v & 0xF); }
 static int ReArmReaderOf(unsigned v) { return (int)(v >> 4 & 0xF); }

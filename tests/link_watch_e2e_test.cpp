@@ -983,7 +983,8 @@ std::vector<int> ReadingsByRun(const std::string &bytes, size_t length)
         } else if (nRun > 0 && rec.bytes.size() == length && rec.bytes[length - 1] == '\n' &&
                    std::string("TDEFMNPQJKjk").find(rec.Kind()) != std::string::npos) {
             bool bTick = true;
-            for (size_t i = 16; i < 26 && i < length; i++) bTick = bTick && (rec.bytes[i] == ' ' || isdigit((unsigned char)rec.bytes[i]));
+            for (size_t i = 16; i < 26 && i < length; i++)
+                bTick = bTick && (rec.bytes[i] == ' ' || isdigit((unsigned char)rec.bytes[i]));
             counts[nRun] += bTick;
         }
     }
@@ -1038,8 +1039,8 @@ TEST_P(LinkFirstReadings, EveryFrameAfterGoIsAReadingOfTheRun)
             if (c.mode == MODE_AUTO) CHILD_CHECK(nFrameDecimation == 1);
             if (c.mode == MODE_MANUAL) CHILD_CHECK(dev.ok("COM4 value marker=3"));  // the trigger pressed at once
             CHILD_CHECK(dev.ok("COM4 frames " + std::to_string(kFramesPerStart)));
-            CHILD_CHECK(PlatformWaitFor([&dev, nSentBefore] { return dev.count("COM4") >= nSentBefore + kFramesPerStart; },
-                                        20000));
+            CHILD_CHECK(PlatformWaitFor(
+                [&dev, nSentBefore] { return dev.count("COM4") >= nSentBefore + kFramesPerStart; }, 20000));
             CHILD_CHECK(InstrumentSilentAndHandled(20000));
             dev.received("COM4");
             PlatformPressKey(kKeySpace);
@@ -1064,13 +1065,13 @@ TEST_P(LinkFirstReadings, EveryFrameAfterGoIsAReadingOfTheRun)
 
 INSTANTIATE_TEST_SUITE_P(
     Em61, LinkFirstReadings,
-    ::testing::Values(StartCase{"em61mk2_auto", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV", MODE_AUTO, kFramesPerStart},
-                      StartCase{"em61lx2_auto", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV", MODE_AUTO, kFramesPerStart},
-                      StartCase{"em61mk2_manual", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV", MODE_MANUAL, 1},
-                      StartCase{"em61lx2_manual", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV", MODE_MANUAL,
-                                kFramesPerStart},
-                      StartCase{"em61mk2_wheel", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV", MODE_WHEEL, kFramesPerStart},
-                      StartCase{"em61lx2_wheel", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV", MODE_WHEEL, kFramesPerStart}),
+    ::testing::Values(
+        StartCase{"em61mk2_auto", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV", MODE_AUTO, kFramesPerStart},
+        StartCase{"em61lx2_auto", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV", MODE_AUTO, kFramesPerStart},
+        StartCase{"em61mk2_manual", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV", MODE_MANUAL, 1},
+        StartCase{"em61lx2_manual", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV", MODE_MANUAL, kFramesPerStart},
+        StartCase{"em61mk2_wheel", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV", MODE_WHEEL, kFramesPerStart},
+        StartCase{"em61lx2_wheel", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV", MODE_WHEEL, kFramesPerStart}),
     [](const ::testing::TestParamInfo<StartCase> &info) { return std::string(info.param.name); });
 
 // The EM61-MK2's line hangs up while one of its readers is parked, and its device node stays (a Bluetooth serial
@@ -1119,7 +1120,8 @@ TEST_P(LinkHangUp, PortHungUpWhileAReaderIsParkedIsFoundAgain)
         }
         // Found again: a new port, no longer lost.
         const bool bFound = PlatformWaitFor(
-            [hOld] { return bInstrumentPortLost == 0 && IsOpenHandle(hInstrumentPort) && hInstrumentPort != hOld; }, 10000);
+            [hOld] { return bInstrumentPortLost == 0 && IsOpenHandle(hInstrumentPort) && hInstrumentPort != hOld; },
+            10000);
         facts.Set("found", bFound);
         CHILD_CHECK(bFound);
         if (c.bStandBy) {

@@ -234,9 +234,9 @@ std::vector<std::string> words(const std::string& line) {
 }
 
 const char* kHelp =
-    "commands: COMn silence MS | resume | frames N | garbage N [COUNT] [raw] | badsum | torn | close | hangup | reopen |\n"
-    "          rate X|max | value ... | position LAT LON | walk HEADING SPEED [LINE [SPACING]] | count | send HEX | received |\n"
-    "          state | path ; list ; quit";
+    "commands: COMn silence MS | resume | frames N | garbage N [COUNT] [raw] | badsum | torn | close | hangup |\n"
+    "          reopen | rate X|max | value ... | position LAT LON | walk HEADING SPEED [LINE [SPACING]] | count |\n"
+    "          send HEX | received | state | path ; list ; quit";
 
 struct Emulator {
     std::string root;
