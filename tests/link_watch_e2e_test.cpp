@@ -11,6 +11,10 @@
 // numbers panel draws values, with no red of the notice left anywhere in it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -1084,6 +1088,17 @@ struct HangUpCase {
 };
 void PrintTo(const HangUpCase &c, std::ostream *os) { *os << c.name; }
 
+// True when no one holds the device exclusively (the program's port is let go): a probe from outside takes the lock
+// a port takes, and lets it go again.
+bool DeviceFree(const std::string &path)
+{
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool bFree = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return bFree;
+}
+
 class LinkHangUp : public ::testing::TestWithParam<HangUpCase> {};
 
 TEST_P(LinkHangUp, PortHungUpWhileAReaderIsParkedIsFoundAgain)
@@ -1112,18 +1127,36 @@ TEST_P(LinkHangUp, PortHungUpWhileAReaderIsParkedIsFoundAgain)
         }
         Facts facts;
         const HANDLE hOld = hInstrumentPort;
+        // The watch's ticks are given by hand from here, so that they can be counted.
+        KillTimer(hwndLog, 1);
         std::string detail;
         if (!dev.ok("COM4 hangup", &detail)) {
             // No right to hang a terminal up here: nothing to show.
             facts.Set("skipped", 1);
             return StopSavingFacts(facts, root);
         }
-        // Found again: a new port, no longer lost.
-        const bool bFound = PlatformWaitFor(
-            [hOld] { return bInstrumentPortLost == 0 && IsOpenHandle(hInstrumentPort) && hInstrumentPort != hOld; },
-            10000);
-        facts.Set("found", bFound);
-        CHILD_CHECK(bFound);
+        auto Found = [hOld] {
+            return bInstrumentPortLost == 0 && IsOpenHandle(hInstrumentPort) && hInstrumentPort != hOld;
+        };
+        CHILD_CHECK(PlatformWaitFor(
+            [hOld] {
+                DWORD dwErrors = 0;
+                return !ClearCommError(hOld, &dwErrors, nullptr);
+            },
+            5000));
+        // First tick: the dead port is closed and opened again by name. Should the parked reader still be letting
+        // go of it then, the second tick (once nothing holds the device any more) finds it.
+        SendMessage(hwndLog, WM_TIMER, 1, 0);
+        int nTicks = 1;
+        if (!Found()) {
+            PlatformWaitFor([&dev] { return DeviceFree(dev.linkPath("COM4")); }, 5000);
+            SendMessage(hwndLog, WM_TIMER, 1, 0);
+            nTicks = 2;
+        }
+        SetTimer(hwndLog, 1, (UINT)nFixedTimerMs, nullptr);
+        facts.Set("found", Found());
+        facts.Set("ticks", nTicks);
+        CHILD_CHECK(Found());
         if (c.bStandBy) {
             PlatformClearShownDialogs();
             dev.received("COM4");
@@ -1150,6 +1183,7 @@ TEST_P(LinkHangUp, PortHungUpWhileAReaderIsParkedIsFoundAgain)
     Facts facts = Facts::Load(FactsPath(root));
     if (facts.Get("skipped") == 1) GTEST_SKIP() << "the emulator may not hang a terminal up here";
     EXPECT_EQ(facts.Get("found"), 1) << "the port was not found again";
+    EXPECT_LE(facts.Get("ticks"), 2) << "ticks of the watch until the port was found again";
     EXPECT_EQ(facts.Get("readingsBack"), 1);
     if (c.bStandBy) EXPECT_EQ(facts.Get("connectionIssue"), 0) << "the wheel start failed";
 }
