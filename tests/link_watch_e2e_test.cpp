@@ -1064,7 +1064,9 @@ TEST_P(LinkFirstReadings, EveryFrameAfterGoIsAReadingOfTheRun)
     const std::vector<int> counts = ReadingsByRun(ReadDataFile(root, "starts"), (size_t)facts.Get("recordBytes"));
     ASSERT_EQ(counts.size(), (size_t)kStarts + 1);
     for (int k = 1; k <= kStarts; k++) EXPECT_EQ(counts[k], c.nReadingsPerStart) << "readings of run " << k;
-    if (c.mode == MODE_WHEEL) EXPECT_EQ(facts.Get("pausesWithOneHx"), kStarts) << "pauses that sent \"H\",\"X\" once";
+    if (c.mode == MODE_WHEEL) {
+        EXPECT_EQ(facts.Get("pausesWithOneHx"), kStarts) << "pauses that sent \"H\",\"X\" once";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1185,7 +1187,9 @@ TEST_P(LinkHangUp, PortHungUpWhileAReaderIsParkedIsFoundAgain)
     EXPECT_EQ(facts.Get("found"), 1) << "the port was not found again";
     EXPECT_LE(facts.Get("ticks"), 2) << "ticks of the watch until the port was found again";
     EXPECT_EQ(facts.Get("readingsBack"), 1);
-    if (c.bStandBy) EXPECT_EQ(facts.Get("connectionIssue"), 0) << "the wheel start failed";
+    if (c.bStandBy) {
+        EXPECT_EQ(facts.Get("connectionIssue"), 0) << "the wheel start failed";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Em61Mk2, LinkHangUp,
