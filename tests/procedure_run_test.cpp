@@ -174,23 +174,21 @@ TEST_F(ProcedureRunTest, CancelAfterTheCommitKeepsTheResult)
     EXPECT_EQ(memcmp(adOffset, kOffsets, sizeof kOffsets), 0);
 }
 
-// The gate: a start while nothing runs passes without a box; while one runs it is refused with a box that names
-// the one running, and nothing changes.
+// The gate: a start while nothing runs passes; while one runs it is refused (the box that says why is the logging
+// screen's, shown in the program's tests) and nothing changes.
 TEST_F(ProcedureRunTest, StartRefusedWhileAnotherRuns)
 {
     nInstrumentType = INSTRUMENT_EM61LX2;
-    PlatformClearShownDialogs();
     EXPECT_EQ(ProcedureMayStart(), 1);
-    EXPECT_TRUE(PlatformShownDialogs().empty());
     BeginProcedure(PROCEDURE_NULLING);
+    nProcedureCount = 7;
     PlatformAnswerDialog(L"INFORMATION", 1);
     EXPECT_EQ(ProcedureMayStart(), 0);
-    const std::vector<ShownDialog> shown = PlatformShownDialogs();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].caption, L"INFORMATION");
-    EXPECT_NE(shown[0].text.find(L"Nulling"), std::wstring::npos);
+    PlatformClearDialogScripts();
     EXPECT_EQ(RunningProcedure(), PROCEDURE_NULLING);
+    EXPECT_EQ(nProcedureCount, 7);
     CancelRunningProcedure();
+    EXPECT_EQ(ProcedureMayStart(), 1);
 }
 
 std::atomic<int> gReaderRan{0};

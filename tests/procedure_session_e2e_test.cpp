@@ -203,6 +203,14 @@ INSTANTIATE_TEST_SUITE_P(Procedures, ProcedureEndsWithSession, ::testing::Values
 // One procedure at a time
 // ---------------------------------------------------------------------------------------------------------------
 
+// E&xit, confirmed: the session ends.
+bool ExitConfirmed()
+{
+    PlatformAnswerDialog(L"Confirm Exit", 1);
+    PlatformPressKey('X');
+    return nRecordingState == -2;
+}
+
 struct OverCase {
     const char *name;
     ProcedureCase running;  // the procedure under way
@@ -235,7 +243,7 @@ TEST_P(ProcedureStartedOverAnother, IsRefusedAndChangesNothing)
         CHILD_CHECK(ProcedureRunning());
         CHILD_CHECK(dev.ok("COM4 frames 5"));
         CHILD_CHECK(PlatformWaitFor([&] { return run.count() >= 3; }, 15000));
-        const int nEm61State = nEm61ProcedureState, nCalState = nCalProcedureState;
+        const int nEm61State = nEm61ProcedureState, nCalState = nCalProcedureState, nCount = run.count();
 
         PlatformClearShownDialogs();
         PlatformAnswerDialog(L"INFORMATION", 1);
@@ -244,11 +252,10 @@ TEST_P(ProcedureStartedOverAnother, IsRefusedAndChangesNothing)
         CHILD_CHECK(ShownWith(L"INFORMATION"));
         CHILD_CHECK(!ShownWith(over.startBox));
         CHILD_CHECK(nEm61ProcedureState == nEm61State && nCalProcedureState == nCalState);
+        CHILD_CHECK(run.count() >= nCount);  // not started again from its first reading
         PlatformClearDialogScripts();
 
-        PlatformAnswerDialog(L"Confirm Exit", 1);
-        PlatformPressKey('X');
-        CHILD_CHECK(nRecordingState == -2);
+        CHILD_CHECK(ExitConfirmed());
         CHILD_CHECK(!ProcedureRunning());
         CHILD_CHECK(run.back());
         CloseProgram();
@@ -290,11 +297,7 @@ std::string RunChangeName(const ::testing::TestParamInfo<RunChange> &info)
 // E&xit (confirmed, the session ends) or "&Go" (the run starts and records).
 bool ChangeTheRun(RunChange how)
 {
-    if (how == BY_EXIT) {
-        PlatformAnswerDialog(L"Confirm Exit", 1);
-        PlatformPressKey('X');
-        return nRecordingState == -2;
-    }
+    if (how == BY_EXIT) return ExitConfirmed();
     PlatformPressKey('G');
     return nRecordingState == 1;
 }
@@ -535,9 +538,7 @@ TEST_P(NullingCompleted, LeavingTheProgramKeepsItsOffsets)
         CHILD_CHECK(nEm61ProcedureState == -1);
         CHILD_CHECK(PlatformWaitFor([] { return nEm61ProcedureState == 1; }, 60000));
         WriteOffsets(root + "/nulled.txt");
-        PlatformAnswerDialog(L"Confirm Exit", 1);
-        PlatformPressKey('X');
-        CHILD_CHECK(nRecordingState == -2);
+        CHILD_CHECK(ExitConfirmed());
         CloseProgram();
         return 0;
     }, 120);
@@ -589,9 +590,7 @@ TEST_P(NullingLeft, NextFileRecordsTheOffsetsAsBefore)
         SendMessage(hwndLog, WM_COMMAND, kMenuNulling, 0);
         CHILD_CHECK(dev.ok("COM4 frames 12"));
         CHILD_CHECK(PlatformWaitFor([] { return nProcedureCount >= 5; }, 15000));
-        PlatformAnswerDialog(L"Confirm Exit", 1);
-        PlatformPressKey('X');
-        CHILD_CHECK(nRecordingState == -2);
+        CHILD_CHECK(ExitConfirmed());
         CHILD_CHECK(memcmp(adPrevOffset, adPrev, sizeof adPrev) == 0);
 
         CHILD_CHECK(dev.ok("COM4 resume"));
