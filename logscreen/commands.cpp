@@ -283,7 +283,8 @@ void StartNullingCommand()
         Refuse(L"Option avaiable only when Instrument is enabled");
         return;
     }
-    if (nEm61ProcedureState != 1) return;
+    if (!ProcedureMayStart()) return;
+    if (nEm61ProcedureState != 1) return;  // the normalisation phase
     int bAsked = 0;
     if (nRecordingState == -1) {
         bAsked = 1;
@@ -295,7 +296,7 @@ void StartNullingCommand()
             return;
         }
     }
-    BeginEm61Procedure(PROCEDURE_NULLING);
+    BeginProcedure(PROCEDURE_NULLING);
     for (int i = 0; i < 16; i++) abCurveHasPrev[i] = 0;
     if (!bAsked) {
         static const int anButton[3] = {0, 1, 3};
@@ -309,14 +310,16 @@ void StartNullingCommand()
 
 void StartFilterCalibrationCommand()
 {
+    if (!ProcedureMayStart()) return;
+    if (nEm61ProcedureState != 1) return;  // the normalisation phase
     if (!ShowMessageDialog(hwndLog, L"MESSAGEOKCANCEL", L"Filter Calibration Part 1",
                            L"Lift coil(s) in the air and\r\nhold them for about 5 seconds (until the beep)\r\n"
                            L"Press OK when you are ready to start\r\n"))
         return;
+    BeginProcedure(PROCEDURE_FILTER_CALIBRATION);  // keeps the ratios before they become the start ratios
     dFilterRatioLeftPrev = dFilterRatioLeft;
     dFilterRatioRightPrev = dFilterRatioRight;
     nFrameDecimation = 1;
-    BeginEm61Procedure(PROCEDURE_FILTER_CALIBRATION);
     static const int anButton[3] = {0, 1, 3};
     for (int i : anButton)
         if (hwndLogButtons[i]) EnableWindow(hwndLogButtons[i], FALSE);
@@ -656,6 +659,7 @@ void RunScreenLogCommandCode(int nCode)
         break;
     case 129:
         ClearMenuMode();
+        if (!ProcedureMayStart()) break;  // the coefficients of a calibration under way are not yet its own
         if (nInstrumentType == INSTRUMENT_EM38MK2) {
             RemoveEm38Mk2Calibration();
             nEm384CalibrationState = 0;  // the calibration-present state

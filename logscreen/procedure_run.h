@@ -1,11 +1,11 @@
 // The running procedure of the logging session (nulling, filter calibration, EM38-MK2 / EM38-4 calibration, drift
-// collection): its start, its end and its cancellation with what it saved put back.
+// collection): its start, its commit, its end and its cancellation with what it changed put back.
 #pragma once
 
 #include "platform/platform.h"
 
 // The procedure kinds; which one runs is read from the handlers' own state (nEm61ProcedureState,
-// nCalProcedureState), never kept twice.
+// nCalProcedureState), never kept twice. Only this owner writes those states (or its handlers at its request).
 enum SessionProcedure {
     PROCEDURE_NONE = 0,
     PROCEDURE_NULLING,             // EM61-MK2 / EM61-LX2 nulling (EM61 state -1)
@@ -17,20 +17,33 @@ enum SessionProcedure {
 // The procedure that runs now (PROCEDURE_NONE outside one).
 SessionProcedure RunningProcedure();
 
-// An EM61 procedure starts (nulling or filter calibration): the offsets and filter ratios in force are kept to be
-// put back if the session ends under it, its state and count are set, and "&Go" and "&QLine" of the row shown
-// are greyed until it ends (the first row's "&Menu" and the channel boxes too outside stand-by).
-void BeginEm61Procedure(SessionProcedure kind);
-// A calibration of the conductivity meters after the operator's Yes: the GPS reader is held (when it runs) for
-// the procedure's length; the caller has saved and cleared the coefficients and sets its own state.
-void HoldGpsForProcedure();
-// The handler ended its procedure (completed, refused or cancelled in its own boxes): the GPS reader it held runs
-// again and "&Go" and "&QLine" come back unless the session gave up its instrument link.
+// The gate of every procedure start (and of the calibration's removal), asked before its first box: 1 when no
+// procedure runs; otherwise the box "INFORMATION" says which one runs, 0 is returned and nothing has changed.
+int ProcedureMayStart();
+// A procedure starts after the gate and the operator's answer. Nulling and filter calibration: the offsets, the
+// previous offsets, the filter ratios and factors in force are kept to be put back by a cancel, the EM61 state
+// becomes -1 / -2 with count 0, and "&Go" and "&QLine" of the row shown are greyed until it ends. Calibration: the
+// GPS reader is held (when it runs) and the state becomes -1; the handler has kept and cleared its coefficients.
+// Drift collection: the state becomes -3.
+void BeginProcedure(SessionProcedure kind);
+// The handler's result is saved or accepted (a completed nulling saved, an EM38-MK2 calibration saved and written,
+// an EM38-4 instrument calibration accepted, a filter calibration accepted): a cancel from now on puts back only
+// what comes after it.
+void CommitProcedure();
+// Whether the running procedure has passed its commit point.
+int ProcedureCommitted();
+// The handler ended its procedure (completed, refused or cancelled in its own boxes): its state is normal again
+// (EM61 state 1; calibration state, phase and steps 0) and a GPS reader it held runs again. "&Go" and "&QLine" are
+// the handler's to give back (EnableProcedureButtons). Harmless when nothing runs.
 void ProcedureEnded();
 // The session ends or its run changes under a procedure (E&xit, the Logging command, "&Go"): the procedure ends
-// as cancelled, what it saved is put back (offsets, start ratios, coefficients), its state and sums are zeroed
-// and a GPS reader it held runs again. Nothing running: only the states are made sure to be zero.
+// as cancelled. Before its commit everything it changed is put back (offsets and previous offsets, ratios and
+// factors, coefficients); after it, only what came after the commit (the EM38-4 carrier step: the accepted
+// calibration is kept, saved and written as without the carrier step). Its state and sums are zeroed and a GPS
+// reader it held runs again. Nothing running: only the states are made sure to be zero.
 void CancelRunningProcedure();
+// The GPS reader is held for a calibration (when its port and thread are open); BeginProcedure asks it.
+void HoldGpsForProcedure();
 
 // "&Go" and "&QLine" may be enabled: the instrument link was not given up and no procedure runs.
 int GoAndQuickLineAllowed();

@@ -393,10 +393,7 @@ void NextCalStep(int nStep)
 
 void EndCalibration(bool bCompleted)
 {
-    nCalPhase = 0;
-    nCalProcedureState = 0;
-    nEm38Mk2CalStep = 0;
-    ProcedureEnded();  // the GPS reader it held runs again
+    ProcedureEnded();  // state, phase and step 0; the GPS reader it held runs again
     if (bGpsEnabled == 1) {
         if (hwndSpeed) ShowWindow(hwndSpeed, SW_SHOW);
         dwGpsDataTick = GetTickCount();
@@ -491,6 +488,7 @@ void StepCalibration(double p, double q, double r, double s, char chDipole)
         for (int e : kCalOffsetElements) adCalibrationPrev[e] = adCalibrationBackup[e];
         SaveSettingsKeepingConfiguration();
         WriteEm38Mk2OffsetLines();
+        CommitProcedure();  // saved and written: the wait for the beep that follows puts nothing back
         NextCalStep(3);
         break;
     case 3:
@@ -525,6 +523,11 @@ void StepCalibration(double p, double q, double r, double s, char chDipole)
 
 void DropOpenStation()
 {
+    // A sample series under way belongs to the line too: its samples would be averaged with the new line's.
+    if (bSeriesCollecting || nSeriesSampleCount > 0) {
+        DropSampleSeries();
+        if (nRecordingState == 1) WriteBoldBox(rcHintLine, L"Push switch RECORD");
+    }
     if (nInstrumentType != INSTRUMENT_EM34 || bStationConfirmOpen == 1) return;
     nReadingInStation = 0;
     ClearStationTable();
@@ -745,6 +748,7 @@ LRESULT HandleEm38Mk2Reading(HWND, UINT, WPARAM, LPARAM)
 
 int StartEm38Mk2Calibration()
 {
+    if (!ProcedureMayStart()) return 0;
     for (int e : kCalOffsetElements) {
         adCalibrationBackup[e] = adCalibration[e];
         adCalibration[e] = 0.0;
@@ -755,18 +759,15 @@ int StartEm38Mk2Calibration()
         return 0;
     if (ShowMessageDialog(hwndLog, L"MESSAGEYESNO", L"CALIBRATION", szText) != 1) {
         RestoreEm38Mk2CalibrationBackup();
-        nCalPhase = 0;
-        nCalProcedureState = 0;
         return 0;
     }
-    HoldGpsForProcedure();
     if (hwndSpeed) ShowWindow(hwndSpeed, SW_HIDE);
     for (double &d : adCalSum) d = 0.0;
     nCalSampleCount = 0;
+    dwCalibStepTick = GetTickCount();
+    BeginProcedure(PROCEDURE_CALIBRATION);  // the GPS reader held, state -1
     nCalPhase = 1;
     nEm38Mk2CalStep = 0;
-    dwCalibStepTick = GetTickCount();
-    nCalProcedureState = -1;
     return 1;
 }
 

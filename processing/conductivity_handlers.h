@@ -47,7 +47,8 @@ int RemoveEm38Mk2Calibration();
 void RestoreEm38Mk2CalibrationBackup();
 
 // A new survey line (Quick Line, New Survey Line) drops the EM34-3 station being collected, as Cancel does: the
-// next recorded reading is reading 1 of a station of the new line. A pause keeps it.
+// next recorded reading is reading 1 of a station of the new line. A pause keeps it. A manual sample series under
+// way (EM34-3, EM38-4) is dropped with it: no mean mixes the samples of two lines.
 void DropOpenStation();
 
 // The station's reading box of the status panel: "Rdg: n of m" in bold (bShow 1), or cleared (bShow 0).

@@ -122,7 +122,7 @@ void RefreshLogScreen()
 
 void EndProcedure()
 {
-    ProcedureEnded();  // the GPS reader it held runs again
+    ProcedureEnded();  // state, phase and step 0; the GPS reader it held runs again
     if (bGpsEnabled == 1) {
         if (hwndSpeed) ShowWindow(hwndSpeed, SW_SHOW);
         dwGpsDataTick = GetTickCount();
@@ -135,9 +135,6 @@ void EndProcedure()
     }
     adwFrameTick[0] = GetTickCount();
     bEm384DialogOpen = 0;
-    nCalPhase = 0;
-    nCalProcedureState = 0;
-    nCalStep = 0;
     RefreshLogScreen();
     bMapUpdatesOn = 1;
     RedrawProfileForInstrument();
@@ -168,6 +165,23 @@ void SaveAndWriteCoefficients()
     for (int &b : abCurveHasPrev) b = 0;
 }
 
+}  // namespace
+
+void KeepAcceptedEm384Calibration()
+{
+    // What the carrier step may have measured goes back; no carrier terms from now on, and the set in force before
+    // this calibration stays the previous one, so that the readings taken before it are redrawn with their carrier
+    // terms.
+    memcpy(adCarrierFreeMean, adCarrierFreeMeanBackup, sizeof adCarrierFreeMeanBackup);
+    memcpy(adCarrierMean, adCarrierMeanBackup, sizeof adCarrierMeanBackup);
+    memcpy(adCalibrationBPrev, adCalibrationBBackup, sizeof adCalibrationBBackup);
+    for (double &d : adCalibrationB) d = 0.0;
+    SaveAndWriteCoefficients();
+    nEm384CalibrationState = 1;
+}
+
+namespace {
+
 // Sums of one collection: in-phase into [nBase..nBase + 3], conductivity into [nBase + 8..nBase + 11].
 void AddToSums(const Em384Values &v, int nBase)
 {
@@ -194,11 +208,13 @@ void CarrierOrderMeans(double a[8])
     }
 }
 
-// A collection step that ended with nothing summed: the calibration ends as cancelled, nothing kept.
+// A collection step that ended with nothing summed: the calibration ends as cancelled, keeping only an instrument
+// calibration already accepted.
 bool FailEmptyStep()
 {
     if (nCalSampleCount > 0) return false;
-    RestoreEm384CoefficientBackup();
+    if (ProcedureCommitted()) KeepAcceptedEm384Calibration();
+    else RestoreEm384CoefficientBackup();
     EndProcedure();
     return true;
 }
@@ -257,17 +273,13 @@ void RunCalibrationStep(const Em384Values &v)
             EndProcedure();
             return;
         }
+        CommitProcedure();  // accepted: the carrier step may add to it, a cancel no longer takes it away
         if (!Em384Box(L"MESSAGEYESNO", L"Removing Carrier Effect Calibration",
                       L"Do you want to proceed with Carrier Effect Calibration?\r\n"
                       L"press YES to CONTINUE or NO to SKIP this option.\r\n")) {
-            // No carrier terms from now on; the set in force before this calibration stays the previous one, so
-            // that the readings taken before it are redrawn with their carrier terms.
-            memcpy(adCalibrationBPrev, adCalibrationBBackup, sizeof adCalibrationBBackup);
-            for (double &d : adCalibrationB) d = 0.0;
-            SaveAndWriteCoefficients();
+            KeepAcceptedEm384Calibration();
             Em384Box(L"MESSAGEOK", L"Instrument Calibration Completed",
                      L"Instrument Calibration Completed.\r\nPress OK to continue\r\n");
-            nEm384CalibrationState = 1;
             EndProcedure();
             return;
         }
@@ -344,7 +356,6 @@ void RunDriftStep(const Em384Values &v)
         memcpy(adDriftMean, adMean, sizeof adMean);
         if (hDataFile != INVALID_HANDLE_VALUE) WriteSensorOffsetLines();
     }
-    nCalProcedureState = 0;
     ProcedureEnded();
     RefreshLogScreen();
     RedrawProfileForInstrument();
@@ -669,6 +680,7 @@ LRESULT OnEm384Reading(HWND, UINT, WPARAM, LPARAM)
 
 void StartEm384Calibration()
 {
+    if (!ProcedureMayStart()) return;
     hPopupMenu = nullptr;
     hPopupSubMenu = nullptr;
     // Both sets are kept and cleared, so that the zeros are measured free of the old carrier terms.
@@ -683,18 +695,15 @@ void StartEm384Calibration()
     if (!Em384Box(L"MESSAGEYESNO", L"CALIBRATION",
                   L"Place  EM38-4  on  Monopod\r\nin  Vertical  Dipole  Mode\r\nand  press  YES  when  ready\r\n")) {
         RestoreEm384CoefficientBackup();
-        nCalPhase = 0;
-        nCalProcedureState = 0;
         return;
     }
-    if (bGpsEnabled == 1) HoldGpsForProcedure();
     if (hwndSpeed) ShowWindow(hwndSpeed, SW_HIDE);
-    nCalPhase = 1;
-    nCalStep = 0;
     nCalSampleCount = 0;
     for (double &d : adCalSum) d = 0.0;
     dwCalibStepTick = GetTickCount();
-    nCalProcedureState = -1;
+    BeginProcedure(PROCEDURE_CALIBRATION);  // the GPS reader held, state -1
+    nCalPhase = 1;
+    nCalStep = 0;
 }
 
 void RemoveEm384Calibration()
@@ -721,15 +730,15 @@ void RemoveEm384Calibration()
 
 void StartEm384DriftControl()
 {
+    if (!ProcedureMayStart()) return;
     if (!Em384Box(L"MESSAGEOKCANCEL", L"Confirm Drift Control Procedure",
                   L"Position EM38-4 in Standard Drift Control Position.\r\n"
                   L"Tap OK to Start Procedure or  CANCEL to stop\r\n")) {
-        nCalProcedureState = 0;
         RedrawProfileForInstrument();
         if (hwndLog) SetFocus(hwndLog);
         return;
     }
     nDriftCount = 0;
     ClearCurrentSums();
-    nCalProcedureState = -3;
+    BeginProcedure(PROCEDURE_DRIFT);
 }

@@ -52,3 +52,7 @@ void RemoveEm384Calibration();
 void StartEm384DriftControl();
 // The coefficients kept at the calibration's start put back (a calibration cancelled, failed or left unfinished).
 void RestoreEm384CoefficientBackup();
+// An accepted instrument calibration kept as the carrier question's No keeps it (also when the carrier step that
+// followed is cancelled or fails): the carrier values it measured put back, no carrier terms, saved with the
+// settings and written to the data file, calibration-present state 1.
+void KeepAcceptedEm384Calibration();

@@ -16,6 +16,7 @@
 #include "displays/profiles.h"
 #include "logscreen/logscreen.h"
 #include "logscreen/procedure_run.h"
+#include "logscreen/run_settings.h"
 #include "map/map_state.h"
 #include "map/pens.h"
 #include "processing/em61lx2_alarm.h"
@@ -90,7 +91,6 @@ void ShowProgress(const wchar_t *szFirst, const wchar_t *szSecond, const wchar_t
 // The end of every procedure: side panel cleared, channel labels again, command buttons enabled.
 void EndProcedure()
 {
-    nEm61ProcedureState = 1;
     ProcedureEnded();
     RestartEm61Lx2AlarmWindows();
     WindowDc w = TakeDc(hwndNumbers);
@@ -283,6 +283,9 @@ void RunCalibrationPart2(HWND hwnd, int bDual, const Lx2Frame &f)
         // Both twins start the traces anew, so that the readings on the two sides of the change are not joined
         // (the redraw from the file breaks the traces there as well).
         RestartTraces();
+        // Accepted, the factors and offsets are saved with the settings: leaving the program keeps them.
+        SaveSettingsKeepingConfiguration();
+        CommitProcedure();
     }
     EndProcedure();
 }

@@ -14,6 +14,7 @@
 #include "displays/profiles.h"
 #include "logscreen/logscreen.h"
 #include "logscreen/procedure_run.h"
+#include "logscreen/run_settings.h"
 #include "map/map_state.h"
 #include "map/pens.h"
 #include "processing/em61lx2_offsets.h"
@@ -276,6 +277,14 @@ void UpdateElapsedTime(DWORD dwNow)
     anTotalElapsedHms[2] = (int)(s - 3600 * h - 60 * m);
 }
 
+// The end of a nulling is its commit point: the new offsets are saved with the settings, so that leaving the
+// program before the next save keeps them, as the data file's offset records do.
+static void SaveCompletedNulling()
+{
+    SaveSettingsKeepingConfiguration();
+    CommitProcedure();
+}
+
 void AccumulateNullReadings(double dCh1, double dCh2, double dCh3, double dCh4)
 {
     if (nProcedureCount == 0) {
@@ -293,13 +302,13 @@ void AccumulateNullReadings(double dCh1, double dCh2, double dCh3, double dCh4)
     adNullSum[3] += dCh4;
     const int N = nNullingReadingsMk2 > 0 ? nNullingReadingsMk2 : 1;
     if (nProcedureCount >= N) {
-        nEm61ProcedureState = 1;
-        ProcedureEnded();
         for (int k = 0; k < 4; k++) adOffset[k] = adNullSum[k] / N;
         // With a data file open the change is recorded, so that the file's readings are redrawn with their offsets.
         if (nRecordingState == -1 || nRecordingState == 1)
             WriteOffsetRecords(adOffset[0], adOffset[1], adOffset[2], adOffset[3], adPrevOffset[0], adPrevOffset[1],
                                adPrevOffset[2], adPrevOffset[3]);
+        SaveCompletedNulling();
+        ProcedureEnded();
         EnableProcedureButtons();
         nProcedureCount = N;
         return;
@@ -327,12 +336,13 @@ int AccumulateReferenceReadings(double dCh1, double dCh2, double dCh3, double dC
     if (nProcedureCount >= N) {
         for (int k = 0; k < 4; k++) adOffset[k] = adNullSumB[k] / N;
         if (nEm61ProcedureState != -2) {
-            nEm61ProcedureState = 1;
             // Written while logging too, so that the readings before the change are redrawn and mapped again with
             // the offsets of their time.
             if (nRecordingState == -1 || nRecordingState == 1)
                 WriteOffsetLines(0, 1, adOffset[0], adOffset[1], adOffset[2], adOffset[3], adPrevOffset[0],
                                  adPrevOffset[1], adPrevOffset[2], adPrevOffset[3]);
+            SaveCompletedNulling();
+            ProcedureEnded();
         }
         nProcedureCount = N + 1;
         return 1;

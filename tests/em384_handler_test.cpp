@@ -481,9 +481,10 @@ TEST_F(Em384ProcedureTest, CancelAtTheQuestionKeepsThePreviousSets)
     EXPECT_TRUE(AllSets::Now() == before);
 }
 
-// A carrier step in which no packet came (after the instrument calibration was accepted): the calibration ends with
-// every set as before, nothing written.
-TEST_F(Em384ProcedureTest, EmptyCarrierStepLeavesEverySetAsBefore)
+// A carrier step in which no packet came (after the instrument calibration was accepted): only the carrier step is
+// undone. The accepted calibration stays, as the carrier question's No keeps it: no carrier terms, the carrier set in
+// force before it the previous one, the carrier means as before, the block written once and the settings saved.
+TEST_F(Em384ProcedureTest, EmptyCarrierStepKeepsTheAcceptedCalibration)
 {
     SetOldCoefficients();
     SetOlderSets();
@@ -497,6 +498,7 @@ TEST_F(Em384ProcedureTest, EmptyCarrierStepLeavesEverySetAsBefore)
     RunToCompletion(VerticalWords(), HorizontalWords());
     Packet(HorizontalWords());
     ASSERT_EQ(nCalStep, 7);
+    const AllSets accepted = AllSets::Now();
     Settle(VerticalWords());
     Step(VerticalWords(), 5000);  // off the carrier
     ASSERT_EQ(nCalStep, 9);
@@ -505,8 +507,15 @@ TEST_F(Em384ProcedureTest, EmptyCarrierStepLeavesEverySetAsBefore)
     gTick += 5001;
     Packet(VerticalWords());  // the first packet on the carrier comes after the step's time
     EXPECT_EQ(nCalProcedureState, 0);
-    EXPECT_TRUE(AllSets::Now() == before);
-    EXPECT_TRUE(CoefficientLines().empty());
+    const AllSets after = AllSets::Now();
+    EXPECT_EQ(memcmp(after.a, accepted.a, sizeof after.a), 0);
+    EXPECT_EQ(memcmp(after.aPrev, before.a, sizeof after.aPrev), 0);
+    for (double d : after.b) EXPECT_EQ(d, 0.0);
+    EXPECT_EQ(memcmp(after.bPrev, before.b, sizeof after.bPrev), 0);
+    EXPECT_EQ(memcmp(after.free, before.free, sizeof after.free), 0);
+    EXPECT_EQ(memcmp(after.on, before.on, sizeof after.on), 0);
+    EXPECT_EQ(CoefficientLines().size(), 28u);
+    EXPECT_EQ(nEm384CalibrationState, 1);
     EXPECT_EQ(Shown(L"Calibration Completed"), 0);
 }
 

@@ -8,6 +8,7 @@
 #include "acquisition/acquisition.h"
 #include "core/core.h"
 #include "core/settings.h"
+#include "datafile/datafile_state.h"
 #include "logscreen/logscreen.h"
 #include "logscreen/procedure_run.h"
 #include "platform/platform.h"
@@ -20,6 +21,7 @@
 namespace {
 
 const double kOffsets[4] = {38.69, -2.5, 7.25, 1.0};
+const double kPrevOffsets[4] = {11.5, 0.0, -3.25, 4.0};
 const double kCoefficients[12] = {1.5, -1, 2.5, -2, 3.5, -3, 4.5, -4, 5.5, -5, 6.5, -6};
 
 class ProcedureRunTest : public ::testing::Test {
@@ -31,6 +33,7 @@ protected:
         nEm61ProcedureState = 1;
         nCalProcedureState = 0;
         memcpy(adOffset, kOffsets, sizeof kOffsets);
+        memcpy(adPrevOffset, kPrevOffsets, sizeof kPrevOffsets);
         dFilterRatioLeft = 2.25;
         dFilterRatioRight = 1.75;
         memcpy(adCalibration, kCoefficients, sizeof kCoefficients);
@@ -55,13 +58,14 @@ void PrintTo(const Started &s, std::ostream *os) { *os << s.name; }
 
 void MidNulling()
 {
-    BeginEm61Procedure(PROCEDURE_NULLING);
+    BeginProcedure(PROCEDURE_NULLING);
     nProcedureCount = 20;
+    memcpy(adPrevOffset, adOffset, sizeof adPrevOffset);  // as its first reading does
     for (double &d : adOffset) d = 0.0;
 }
 void MidFilterCalibration()
 {
-    BeginEm61Procedure(PROCEDURE_FILTER_CALIBRATION);
+    BeginProcedure(PROCEDURE_FILTER_CALIBRATION);
     nProcedureCount = 30;
     nEm61ProcedureState = -3;  // in its second part
     for (double &d : adOffset) d = 0.0;
@@ -107,6 +111,7 @@ TEST_P(CancelPutsBack, SavedValuesBackAndNothingRunning)
     CancelRunningProcedure();
     EXPECT_EQ(RunningProcedure(), PROCEDURE_NONE);
     EXPECT_EQ(memcmp(adOffset, kOffsets, sizeof kOffsets), 0);
+    EXPECT_EQ(memcmp(adPrevOffset, kPrevOffsets, sizeof kPrevOffsets), 0);
     EXPECT_DOUBLE_EQ(dFilterRatioLeft, 2.25);
     EXPECT_DOUBLE_EQ(dFilterRatioRight, 1.75);
     EXPECT_EQ(memcmp(adCalibration, kCoefficients, sizeof kCoefficients), 0);
@@ -135,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ProcedureRunTest, GoAndQuickLineWaitForTheEm61ProceduresAndTheLink)
 {
     EXPECT_TRUE(GoAndQuickLineAllowed());
-    BeginEm61Procedure(PROCEDURE_NULLING);
+    BeginProcedure(PROCEDURE_NULLING);
     EXPECT_FALSE(GoAndQuickLineAllowed());
     CancelRunningProcedure();
     EXPECT_TRUE(GoAndQuickLineAllowed());
@@ -145,6 +150,45 @@ TEST_F(ProcedureRunTest, GoAndQuickLineWaitForTheEm61ProceduresAndTheLink)
     bInstrumentLinkGivenUp = 1;
     EXPECT_FALSE(GoAndQuickLineAllowed());
     bInstrumentLinkGivenUp = 0;
+}
+
+// Once the result is committed (saved or accepted), the session's cancel keeps it; a new start after it is
+// committed from nothing.
+TEST_F(ProcedureRunTest, CancelAfterTheCommitKeepsTheResult)
+{
+    nInstrumentType = INSTRUMENT_EM38MK2;
+    MidEm38Mk2Calibration();
+    adCalibration[0] = 42.0;  // the offsets the calibration saved and wrote
+    CommitProcedure();
+    EXPECT_TRUE(ProcedureCommitted());
+    CancelRunningProcedure();
+    EXPECT_EQ(RunningProcedure(), PROCEDURE_NONE);
+    EXPECT_DOUBLE_EQ(adCalibration[0], 42.0);
+    EXPECT_FALSE(ProcedureCommitted());
+
+    nInstrumentType = INSTRUMENT_EM61MK2;
+    BeginProcedure(PROCEDURE_NULLING);
+    EXPECT_FALSE(ProcedureCommitted());
+    for (double &d : adOffset) d = 0.0;
+    CancelRunningProcedure();
+    EXPECT_EQ(memcmp(adOffset, kOffsets, sizeof kOffsets), 0);
+}
+
+// The gate: a start while nothing runs passes; while one runs it is refused (the box that says why is the logging
+// screen's, shown in the program's tests) and nothing changes.
+TEST_F(ProcedureRunTest, StartRefusedWhileAnotherRuns)
+{
+    nInstrumentType = INSTRUMENT_EM61LX2;
+    EXPECT_EQ(ProcedureMayStart(), 1);
+    BeginProcedure(PROCEDURE_NULLING);
+    nProcedureCount = 7;
+    PlatformAnswerDialog(L"INFORMATION", 1);
+    EXPECT_EQ(ProcedureMayStart(), 0);
+    PlatformClearDialogScripts();
+    EXPECT_EQ(RunningProcedure(), PROCEDURE_NULLING);
+    EXPECT_EQ(nProcedureCount, 7);
+    CancelRunningProcedure();
+    EXPECT_EQ(ProcedureMayStart(), 1);
 }
 
 std::atomic<int> gReaderRan{0};

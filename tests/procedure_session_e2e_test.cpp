@@ -3,16 +3,22 @@
 // not give back "&Go" after the link was given up: the real program against the device emulator.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "acquisition/acquisition.h"
 #include "core/core.h"
+#include "core/logging_command.h"
 #include "core/settings.h"
 #include "datafile/datafile.h"
+#include "datafile/datafile_state.h"
 #include "logscreen/logscreen.h"
+#include "logscreen/procedure_run.h"
 #include "map/map_state.h"
 #include "platform/platform.h"
 #include "processing/conductivity_handlers.h"
@@ -191,6 +197,473 @@ INSTANTIATE_TEST_SUITE_P(Procedures, ProcedureEndsWithSession, ::testing::Values
                          [](const ::testing::TestParamInfo<EndingCase> &info) {
                              return std::string(info.param.procedure.name) +
                                     (info.param.atFirstReading ? "_first" : "_middle");
+                         });
+
+// ---------------------------------------------------------------------------------------------------------------
+// One procedure at a time
+// ---------------------------------------------------------------------------------------------------------------
+
+// E&xit, confirmed: the session ends.
+bool ExitConfirmed()
+{
+    PlatformAnswerDialog(L"Confirm Exit", 1);
+    PlatformPressKey('X');
+    return nRecordingState == -2;
+}
+
+struct OverCase {
+    const char *name;
+    ProcedureCase running;  // the procedure under way
+    ProcedureCase started;  // the one started over it, its question answered with the first button
+};
+void PrintTo(const OverCase &c, std::ostream *os) { *os << c.name; }
+
+class ProcedureStartedOverAnother : public ::testing::TestWithParam<OverCase> {};
+
+// A procedure started from the menu while another runs: a box says why it is refused, its question is never asked,
+// the running one goes on untouched, and E&xit then puts back what the running one saved.
+TEST_P(ProcedureStartedOverAnother, IsRefusedAndChangesNothing)
+{
+    const OverCase c = GetParam();
+    const ProcedureCase &run = c.running;
+    const ProcedureCase &over = c.started;
+    const std::string root = emu::MakeTempRoot(std::string("procedure_over_") + c.name);
+    emu::Emulator dev(root, {run.port});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ASSERT_TRUE(dev.ok(run.values));
+    ChildResult r = RunProgramInChild(StartBuildIn(root, run.instrument, 1), [&]() {
+        UseEmulatorPorts(false);
+        nSurveyMode = 0;
+        run.keep();
+        CHILD_CHECK(StandByWithFile(run.file));
+        CHILD_CHECK(dev.ok("COM4 frames 0"));
+        CHILD_CHECK(InstrumentSilentAndHandled(10000));
+        PlatformAnswerDialog(run.startBox, 1);
+        SendMessage(hwndLog, WM_COMMAND, run.menuId, 0);
+        CHILD_CHECK(ProcedureRunning());
+        CHILD_CHECK(dev.ok("COM4 frames 5"));
+        CHILD_CHECK(PlatformWaitFor([&] { return run.count() >= 3; }, 15000));
+        const int nEm61State = nEm61ProcedureState, nCalState = nCalProcedureState, nCount = run.count();
+
+        PlatformClearShownDialogs();
+        PlatformAnswerDialog(L"INFORMATION", 1);
+        PlatformAnswerDialog(over.startBox, 1);
+        SendMessage(hwndLog, WM_COMMAND, over.menuId, 0);
+        CHILD_CHECK(ShownWith(L"INFORMATION"));
+        CHILD_CHECK(!ShownWith(over.startBox));
+        CHILD_CHECK(nEm61ProcedureState == nEm61State && nCalProcedureState == nCalState);
+        CHILD_CHECK(run.count() >= nCount);  // not started again from its first reading
+        PlatformClearDialogScripts();
+
+        CHILD_CHECK(ExitConfirmed());
+        CHILD_CHECK(!ProcedureRunning());
+        CHILD_CHECK(run.back());
+        CloseProgram();
+        return 0;
+    }, 120);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+std::vector<OverCase> AllOverCases()
+{
+    // kProcedures: 0 EM61-MK2 nulling, 1 EM61-LX2 nulling, 2 EM61-LX2 filter calibration, 3 EM38-MK2 calibration,
+    // 4 EM38-4 calibration, 5 EM38-4 drift collection. Every pair of one instrument.
+    static const int anPair[][2] = {{0, 0}, {1, 1}, {1, 2}, {2, 1}, {2, 2}, {3, 3}, {4, 4}, {4, 5}, {5, 4}, {5, 5}};
+    static std::vector<std::string> names;
+    std::vector<OverCase> v;
+    for (const auto &pair : anPair) {
+        const ProcedureCase &a = kProcedures[pair[0]], &b = kProcedures[pair[1]];
+        names.push_back(std::string(b.name) + "_over_" + a.name);
+    }
+    for (size_t i = 0; i < names.size(); i++)
+        v.push_back({names[i].c_str(), kProcedures[anPair[i][0]], kProcedures[anPair[i][1]]});
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Procedures, ProcedureStartedOverAnother, ::testing::ValuesIn(AllOverCases()),
+                         [](const ::testing::TestParamInfo<OverCase> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------------------------
+// A committed result outlives the cancel
+// ---------------------------------------------------------------------------------------------------------------
+
+enum RunChange { BY_EXIT, BY_GO };
+std::string RunChangeName(const ::testing::TestParamInfo<RunChange> &info)
+{
+    return info.param == BY_EXIT ? "exit" : "go";
+}
+
+// E&xit (confirmed, the session ends) or "&Go" (the run starts and records).
+bool ChangeTheRun(RunChange how)
+{
+    if (how == BY_EXIT) return ExitConfirmed();
+    PlatformPressKey('G');
+    return nRecordingState == 1;
+}
+
+// The settings file holds the coefficients in force: they come back from it over zeros. The EM38-MK2 keeps six
+// offsets (elements 0, 2, .. 10) and no carrier terms.
+bool SettingsFileHoldsCoefficients()
+{
+    const bool bMk2 = nInstrumentType == INSTRUMENT_EM38MK2;
+    double adA[12], adB[8];
+    memcpy(adA, adCalibration, sizeof adA);
+    memcpy(adB, adCalibrationB, sizeof adB);
+    for (double &d : adCalibration) d = 0.0;
+    for (double &d : adCalibrationB) d = 0.0;
+    LoadSaveSettingsFile(0);
+    bool bSame = true;
+    for (int i = 0; i < 12; i += bMk2 ? 2 : 1) bSame = bSame && std::fabs(adCalibration[i] - adA[i]) < 1e-3;
+    for (int i = 0; i < 8 && !bMk2; i++) bSame = bSame && std::fabs(adCalibrationB[i] - adB[i]) < 1e-3;
+    memcpy(adCalibration, adA, sizeof adA);
+    memcpy(adCalibrationB, adB, sizeof adB);
+    return bSame;
+}
+
+std::atomic<DWORD> gClock{0};
+void FreezeClock()
+{
+    gClock = GetTickCount();
+    PlatformSetTickSource([] { return gClock.load(); });
+}
+
+class Em38Mk2CalibrationCommitted : public ::testing::TestWithParam<RunChange> {};
+
+// E&xit or "&Go" while the EM38-MK2 calibration waits for its beep: the offsets it saved and wrote stay in force
+// and in the settings file.
+TEST_P(Em38Mk2CalibrationCommitted, ExitOrGoInItsLastStepKeepsTheSavedOffsets)
+{
+    const RunChange how = GetParam();
+    const std::string root = emu::MakeTempRoot(std::string("procedure_mk2_committed_") + (how == BY_EXIT ? "exit" : "go"));
+    emu::Emulator dev(root, {"COM4=em38mk2:static,rate=4"});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ASSERT_TRUE(dev.ok("COM4 value 40 2 60 3 dipole=V"));
+    ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM38MK2, 1), [&]() {
+        UseEmulatorPorts(false);
+        nSurveyMode = 0;
+        KeepCoefficients();
+        CHILD_CHECK(StandByWithFile(L"mk2committed.dat"));
+        CHILD_CHECK(dev.ok("COM4 frames 0"));
+        CHILD_CHECK(InstrumentSilentAndHandled(10000));
+        FreezeClock();
+        auto Frames = [&](int n, const char *szDipole) {
+            return dev.ok(std::string("COM4 value 40 2 60 3 dipole=") + szDipole) &&
+                   dev.ok("COM4 frames " + std::to_string(n));
+        };
+        // One reading after the clock moved on by ms; true once the procedure is in this phase and step.
+        auto After = [&](DWORD ms, const char *szDipole, int nStep) {
+            gClock += ms;
+            return Frames(1, szDipole) && PlatformWaitFor([=] { return nCalPhase == 2 && nEm38Mk2CalStep == nStep; }, 10000);
+        };
+        auto Sampled = [&](int n, const char *szDipole) {
+            return Frames(n, szDipole) && PlatformWaitFor([n] { return nCalSampleCount == n; }, 20000);
+        };
+        PlatformAnswerDialog(L"CALIBRATION", 1);
+        SendMessage(hwndLog, WM_COMMAND, kMenuCalibration, 0);
+        CHILD_CHECK(nCalProcedureState == -1 && nCalPhase == 1);
+        CHILD_CHECK(Sampled(30, "V"));
+        CHILD_CHECK(After(2001, "V", 0));
+        CHILD_CHECK(After(100, "H", 1));
+        CHILD_CHECK(After(1001, "H", 2));
+        CHILD_CHECK(Sampled(30, "H"));
+        CHILD_CHECK(After(2001, "H", 3));  // saved and written; "Calibration Completed - Wait for Beep"
+        CHILD_CHECK(nCalProcedureState == -1);
+        double adSaved[12];
+        memcpy(adSaved, adCalibration, sizeof adSaved);
+        CHILD_CHECK(!Em38Mk2OffsetsBack());
+
+        CHILD_CHECK(ChangeTheRun(how));
+        PlatformSetTickSource(nullptr);
+        CHILD_CHECK(!ProcedureRunning());
+        CHILD_CHECK(memcmp(adCalibration, adSaved, sizeof adSaved) == 0);
+        if (how == BY_GO) {
+            CHILD_CHECK(dev.ok("COM4 resume"));
+            CHILD_CHECK(PlatformWaitFor([] { return nTotalReadingCount >= 5; }, 15000));
+            PauseAndStop();
+        }
+        CHILD_CHECK(memcmp(adCalibration, adSaved, sizeof adSaved) == 0);
+        CHILD_CHECK(SettingsFileHoldsCoefficients());
+        CloseProgram();
+        return 0;
+    }, 120);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(RunChanges, Em38Mk2CalibrationCommitted, ::testing::Values(BY_EXIT, BY_GO), RunChangeName);
+
+class Em384CalibrationCommitted : public ::testing::TestWithParam<RunChange> {};
+
+// Values as the emulator takes them: C1 I1 C2 I2 C3 I3 C4 I4.
+const char *const kEm384Horizontal = "COM4 value 100 2 150 -3 200 4 250 -5";
+const char *const kEm384OffCarrier = "COM4 value 310 6 460 -7 610 13 760 -14";
+const char *const kEm384OnCarrier = "COM4 value 330 6.5 470 -7.5 640 12 790 -13";
+
+std::vector<Record> CoefficientRecords(const std::string &path)
+{
+    std::vector<Record> out;
+    for (const Record &rec : SplitRecords(ReadFileBytes(path), 47))
+        if (rec.Kind() == 'O') out.push_back(rec);
+    return out;
+}
+
+// E&xit or "&Go" inside the carrier step of an EM38-4 calibration whose instrument part was accepted: that part
+// stays in force, saved and written to the data file, as the carrier question's No keeps it (no carrier terms).
+TEST_P(Em384CalibrationCommitted, ExitOrGoInTheCarrierStepKeepsTheAcceptedCalibration)
+{
+    const RunChange how = GetParam();
+    const std::string root = emu::MakeTempRoot(std::string("procedure_em384_committed_") + (how == BY_EXIT ? "exit" : "go"));
+    emu::Emulator dev(root, {"COM4=em384:static"});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ASSERT_TRUE(dev.ok("COM4 value 300 5 450 -8 600 12 750 -15"));
+    const std::string path = root + "/C/data/em384committed.dat";
+    ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM384, 1), [&]() {
+        UseEmulatorPorts(false);
+        nSurveyMode = 0;
+        KeepCoefficients();
+        CHILD_CHECK(StandByWithFile(L"em384committed.dat"));
+        FlushDataFile();
+        const size_t nRecordsBefore = CoefficientRecords(path).size();
+        double adAccepted[12];
+        auto answerAfter = [&](const wchar_t *szKey, const char *szValues, int nButton) {
+            PlatformScriptDialog(szKey, [&dev, szValues, nButton](HWND dlg) {
+                if (szValues) CHILD_CHECK(dev.ok(szValues));
+                PlatformPressDialogButton(dlg, nButton);
+            });
+        };
+        answerAfter(L"CALIBRATION", nullptr, 1);
+        answerAfter(L"Horizontal Calibration", kEm384Horizontal, 1);
+        PlatformScriptDialog(L"Instrument Calibration", [&adAccepted](HWND dlg) {
+            memcpy(adAccepted, adCalibration, sizeof adAccepted);
+            PlatformPressDialogButton(dlg, 1);
+        });
+        answerAfter(L"Removing Carrier Effect Calibration", nullptr, 1);           // the question: Yes
+        answerAfter(L"Removing Carrier Effect Calibration", kEm384OffCarrier, 1);  // vertical, at working height
+        // Mounted on the carrier: the clock stands still from here, so that the step waits for what the test does.
+        PlatformScriptDialog(L"Removing Carrier Effect Calibration", [&dev](HWND dlg) {
+            CHILD_CHECK(dev.ok(kEm384OnCarrier));
+            FreezeClock();
+            PlatformPressDialogButton(dlg, 1);
+        });
+        SendMessage(hwndLog, WM_COMMAND, kMenuCalibration, 0);
+        CHILD_CHECK(PlatformWaitFor([] { return nCalProcedureState == -1 && nCalStep == 9; }, 60000));
+        CHILD_CHECK(!CoefficientsBack());
+
+        CHILD_CHECK(ChangeTheRun(how));
+        PlatformSetTickSource(nullptr);
+        CHILD_CHECK(!ProcedureRunning());
+        CHILD_CHECK(memcmp(adCalibration, adAccepted, sizeof adAccepted) == 0);
+        for (double d : adCalibrationB) CHILD_CHECK(d == 0.0);
+        CHILD_CHECK(nEm384CalibrationState == 1);
+        if (how == BY_GO) CHILD_CHECK(PlatformWaitFor([] { return nTotalReadingCount >= 5; }, 15000));
+        if (how == BY_GO) PauseAndStop();
+        CHILD_CHECK(memcmp(adCalibration, adAccepted, sizeof adAccepted) == 0);
+        CHILD_CHECK(SettingsFileHoldsCoefficients());
+        // The data file got the coefficient block of the calibration kept: its carrier lines OD..OK in force 0.
+        const std::vector<Record> o = CoefficientRecords(path);
+        CHILD_CHECK(o.size() >= nRecordsBefore + 28);
+        const size_t nBlock = o.size() - 28;
+        for (int n = 0; n < 8; n++) {
+            CHILD_CHECK(o[nBlock + 12 + n].bytes[1] == "DEFGHIJK"[n]);
+            CHILD_CHECK(std::fabs(std::atof(o[nBlock + 12 + n].bytes.substr(2, 10).c_str())) < 0.0005);
+        }
+        CloseProgram();
+        return 0;
+    }, 150);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(RunChanges, Em384CalibrationCommitted, ::testing::Values(BY_EXIT, BY_GO), RunChangeName);
+
+// ---------------------------------------------------------------------------------------------------------------
+// A nulling: saved at its end, put back whole by E&xit
+// ---------------------------------------------------------------------------------------------------------------
+
+struct NullingCase {
+    const char *name;
+    int instrument;
+    const char *port;
+    const char *values;
+    const wchar_t *file;
+};
+void PrintTo(const NullingCase &c, std::ostream *os) { *os << c.name; }
+
+const NullingCase kNullings[] = {
+    {"em61mk2", INSTRUMENT_EM61MK2, "COM4=em61mk2:static,answer=OV",
+     "COM4 value raw=103,103,103,103 gain=0 letter=T current=3141", L"null.P61"},
+    {"em61lx2", INSTRUMENT_EM61LX2, "COM4=em61lx2:static,answer=OV,coils=2",
+     "COM4 value raw=20,10,20,10 range=0 letter=E current=3171 battery=12", L"null.TX2"},
+};
+
+std::string NullingName(const ::testing::TestParamInfo<NullingCase> &info) { return info.param.name; }
+
+void WriteOffsets(const std::string &path)
+{
+    FILE *f = fopen(path.c_str(), "w");
+    if (!f) return;
+    for (double d : adOffset) fprintf(f, "%.17g\n", d);
+    fclose(f);
+}
+std::vector<double> ReadOffsets(const std::string &path)
+{
+    std::vector<double> v;
+    FILE *f = fopen(path.c_str(), "r");
+    if (!f) return v;
+    double d;
+    while (fscanf(f, "%lf", &d) == 1) v.push_back(d);
+    fclose(f);
+    return v;
+}
+
+class NullingCompleted : public ::testing::TestWithParam<NullingCase> {};
+
+// A nulling completed in stand-by, the program left without any other save and started again: the offsets of the
+// nulling are in force.
+TEST_P(NullingCompleted, LeavingTheProgramKeepsItsOffsets)
+{
+    const NullingCase c = GetParam();
+    const std::string root = emu::MakeTempRoot(std::string("procedure_nulling_saved_") + c.name);
+    emu::Emulator dev(root, {c.port});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ASSERT_TRUE(dev.ok(c.values));
+    ChildResult r = RunProgramInChild(StartBuildIn(root, c.instrument, 1), [&]() {
+        UseEmulatorPorts(false);
+        nSurveyMode = 0;
+        KeepEm61Values();
+        CHILD_CHECK(StandByWithFile(c.file));  // (the file's creation saves the settings with the offsets before)
+        PlatformAnswerDialog(L"NULLING", 1);
+        SendMessage(hwndLog, WM_COMMAND, kMenuNulling, 0);
+        CHILD_CHECK(nEm61ProcedureState == -1);
+        CHILD_CHECK(PlatformWaitFor([] { return nEm61ProcedureState == 1; }, 60000));
+        WriteOffsets(root + "/nulled.txt");
+        CHILD_CHECK(ExitConfirmed());
+        CloseProgram();
+        return 0;
+    }, 120);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.exitCode, 0);
+    ChildResult again = RunProgramInChild(StartBuildIn(root, c.instrument, 1), [&]() {
+        WriteOffsets(root + "/restarted.txt");
+        CloseProgram();
+        return 0;
+    }, 60);
+    ASSERT_TRUE(again.exited);
+    ASSERT_EQ(again.exitCode, 0);
+    const std::vector<double> nulled = ReadOffsets(root + "/nulled.txt");
+    const std::vector<double> restarted = ReadOffsets(root + "/restarted.txt");
+    ASSERT_EQ(nulled.size(), 4u);
+    ASSERT_EQ(restarted.size(), 4u);
+    bool bChanged = false;
+    for (int k = 0; k < 4; k++) {
+        EXPECT_NEAR(restarted[k], nulled[k], 1e-6) << k;
+        bChanged = bChanged || std::fabs(nulled[k] - kOffsets[k]) > 1e-6;
+    }
+    EXPECT_TRUE(bChanged) << "the nulling measured offsets of its own";
+}
+
+INSTANTIATE_TEST_SUITE_P(Instruments, NullingCompleted, ::testing::ValuesIn(kNullings), NullingName);
+
+class NullingLeft : public ::testing::TestWithParam<NullingCase> {};
+
+// E&xit in the middle of a nulling, then a new file: its offset records give the offsets in force and, as the
+// previous ones, those before the nulling (no change that never happened).
+TEST_P(NullingLeft, NextFileRecordsTheOffsetsAsBefore)
+{
+    const NullingCase c = GetParam();
+    const std::string root = emu::MakeTempRoot(std::string("procedure_nulling_left_") + c.name);
+    emu::Emulator dev(root, {c.port});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ASSERT_TRUE(dev.ok(c.values));
+    const std::string next = root + "/C/data/next_" + std::string(c.name) + (c.instrument == INSTRUMENT_EM61MK2 ? ".P61" : ".TX2");
+    ChildResult r = RunProgramInChild(StartBuildIn(root, c.instrument, 1), [&]() {
+        UseEmulatorPorts(false);
+        nSurveyMode = 0;
+        KeepEm61Values();
+        CHILD_CHECK(StandByWithFile(c.file));
+        double adPrev[4];
+        memcpy(adPrev, adPrevOffset, sizeof adPrev);
+        CHILD_CHECK(dev.ok("COM4 frames 0"));
+        CHILD_CHECK(InstrumentSilentAndHandled(10000));
+        PlatformAnswerDialog(L"NULLING", 1);
+        SendMessage(hwndLog, WM_COMMAND, kMenuNulling, 0);
+        CHILD_CHECK(dev.ok("COM4 frames 12"));
+        CHILD_CHECK(PlatformWaitFor([] { return nProcedureCount >= 5; }, 15000));
+        CHILD_CHECK(ExitConfirmed());
+        CHILD_CHECK(memcmp(adPrevOffset, adPrev, sizeof adPrev) == 0);
+
+        CHILD_CHECK(dev.ok("COM4 resume"));
+        const std::string name = next.substr(next.rfind('/') + 1);
+        CHILD_CHECK(StandByWithFile(std::wstring(name.begin(), name.end())));
+        FlushDataFile();
+        int n = 0;
+        for (const Record &rec : SplitRecords(ReadFileBytes(next), 27)) {
+            if (rec.Kind() != 'O' || n >= 4) continue;
+            CHILD_CHECK(std::fabs(std::atof(rec.bytes.substr(1, 9).c_str()) - kOffsets[n]) < 0.006);
+            CHILD_CHECK(std::fabs(std::atof(rec.bytes.substr(11, 9).c_str()) - adPrev[n]) < 0.006);
+            n++;
+        }
+        CHILD_CHECK(n == 4);
+        return StopAndClose();
+    }, 120);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Instruments, NullingLeft, ::testing::ValuesIn(kNullings), NullingName);
+
+// ---------------------------------------------------------------------------------------------------------------
+// A sample series belongs to its line
+// ---------------------------------------------------------------------------------------------------------------
+
+class SeriesAcrossNewLine : public ::testing::TestWithParam<bool> {};
+
+// EM34-3, MANUAL, 40 samples a reading: the switch starts a series, a new line (Quick Line or the New Survey Line
+// dialog, while recording) comes after a few samples. The series is dropped with the station: nothing of it is
+// recorded on the new line, and the next reading waits for the switch.
+TEST_P(SeriesAcrossNewLine, NewLineDropsTheSeries)
+{
+    const bool bQuickLine = GetParam();
+    const std::string root = emu::MakeTempRoot(std::string("procedure_series_") + (bQuickLine ? "quick_line" : "new_line"));
+    emu::Emulator dev(root, {"COM4=em34:static,rate=4,sep=10"});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ASSERT_TRUE(dev.ok("COM4 value -308.625 range=4"));
+    ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM34, 1), [&]() {
+        UseEmulatorPorts(false);
+        nSurveyMode = 2;
+        nDipoleMode = 0;                // "1 reading"
+        dwInstrumentTimeoutMs = 10000;  // a reader held up on a loaded machine is no EM34-3 battery save
+        nReadingsPerStation = 40;
+        CHILD_CHECK(StandByWithFile(L"series.dat"));
+        PlatformPressKey('G');
+        CHILD_CHECK(nRecordingState == 1);
+        CHILD_CHECK(bManualSampleSeries == 1);
+        CHILD_CHECK(PlatformWaitFor([] { return nRecordTrigger == 0; }, 10000));
+        CHILD_CHECK(dev.ok("COM4 value -308.625 range=4 marker=1"));
+        CHILD_CHECK(PlatformWaitFor([] { return nSeriesSampleCount >= 3; }, 10000));
+        const int nLines = nLineCounter;
+        if (bQuickLine) {
+            PlatformAnswerDialog(L"Quick Line", 1);
+            SendMessage(hwndLog, WM_COMMAND, 461, 0);  // "&QLine"
+        } else {
+            PlatformAnswerDialog(L"GETNEWLINE", IDOK);
+            SendMessage(hwndLog, WM_COMMAND, 501, 0);  // "New Line" of the menu
+        }
+        CHILD_CHECK(nLineCounter == nLines + 1);
+        CHILD_CHECK(nRecordingState == 1);
+        CHILD_CHECK(nSeriesSampleCount == 0 && bSeriesCollecting == 0);
+        for (int i = 0; i < 5; i++) CHILD_CHECK(FramesArrive(10000));
+        CHILD_CHECK(nSeriesSampleCount == 0 && nTotalReadingCount == 0);
+        return StopAndClose();
+    }, 120);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(NewLines, SeriesAcrossNewLine, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "quick_line" : "new_survey_line");
                          });
 
 // "&Go" in stand-by under an EM38-MK2 calibration with GPS input: the calibration ends as cancelled (its offsets
