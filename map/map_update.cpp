@@ -12,8 +12,9 @@
 //   held               | a station accepted (DrawRecordedStation)     | it waits with the held fix, with its cells
 //   held               | a new line (EndStationChain)                 | the chain ends after the waiting stations
 //   held               | a fix near the held one (the confirming fix) | the held fix is taken first (view re-centred,
-//                      |                                              | a new segment starts at it, its stations drawn
-//                      |                                              | at it), then the confirming fix
+//                      |                                              | a new segment or station chain starts at it,
+//                      |                                              | its stations drawn at it), then the confirming
+//                      |                                              | fix
 //   held               | a fix far from it, near the last taken       | the held fix and its stations are dropped; the
 //                      | (the dropping fix)                           | fix is taken with the row of both intervals
 //   held               | a fix far from both (another far fix)        | the held fix is dropped, this one held instead:
@@ -859,6 +860,8 @@ void PositionUpdate(HWND hwndMapWindow, int nRecState, double dNorthing, double 
         TakeFix(hwndMapWindow, nRecState == 1 ? held.nRecState : nRecState, held.dNorthing, held.dEasting,
                 held.dDistance, bStations);
         bSwathHasCells = 0;
+        // The station chain does not step over the move either: the stations at the held fix start a new one.
+        if (bStations) EndStationChainNow();
         for (const WaitingStation &w : held.waiting) {
             if (w.bChainEnd) EndStationChainNow();
             else DrawStationAt(held.dEasting, held.dNorthing, w.abShown, w.cells.data(), (int)w.cells.size());
