@@ -237,7 +237,7 @@ std::string GgaHex(const std::string &body)
 
 // One far fix in the middle of a walk (the receiver jumps 2 km north for one epoch and is back on the walk at the
 // next): the map holds it and the fix after it drops it. The extent stays on the walk, and the readings taken
-// before the jump are painted with the next fix: the live map equals the map rebuilt from the file, pixel for
+// before the jump (of another colour than those after it) are painted with the next fix: the live map equals the map rebuilt from the file, pixel for
 // pixel.
 TEST(MapWalk, AFarFixHeldAndDroppedLeavesTheLiveMapAsTheRebuild)
 {
@@ -265,11 +265,14 @@ TEST(MapWalk, AFarFixHeldAndDroppedLeavesTheLiveMapAsTheRebuild)
         // The receiver goes quiet; once the program has had no sentence for a second (more than the reader's
         // shortest interval between positions), one fix 2 km north of the start comes.
         CHILD_CHECK(dev.ok("COM6 silence 0"));
+        // Readings of other colours before and after the far fix: a row lost on the way shows.
+        CHILD_CHECK(dev.ok("COM4 value 100 100 50 20 letter=T"));
         CHILD_CHECK(PlatformWaitFor([] { return GetTickCount() - dwGpsDataTick.load() > 1000; }, 30000));
         const double dNorthBefore = dExtentMaxY;
         CHILD_CHECK(dev.ok("COM6 send " + GgaHex("GPGGA,120000.00,4531.2000,N,07530.0000,W,1,08,0.9,100.0,M,-34.0,M,,")));
         CHILD_CHECK(PlatformWaitFor([dNorthBefore] { return dGpsPrevY > dNorthBefore + 1000.0; }, 30000));
         const double dWalked = dExtentMaxX - dExtentMinX;
+        CHILD_CHECK(dev.ok("COM4 value 400 100 50 20 letter=T"));
         CHILD_CHECK(dev.ok("COM6 resume"));
         CHILD_CHECK(PlatformWaitFor([dWalked] { return dExtentMaxX - dExtentMinX > dWalked + 12.0; }, 60000));
         PlatformPressKey(kKeySpace);
