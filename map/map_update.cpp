@@ -9,17 +9,22 @@
 //   nothing held       | the session's first fix, a run's first fix   | taken (first placement; a far one re-centres)
 //   nothing held       | a fix near the last one taken                | taken
 //   nothing held       | a far fix                                    | held: no extent, view, footprint or row
+//   nothing held       | a station accepted                           | drawn at once at the last fix taken
+//   nothing held       | a new line (EndStationChain)                 | the station chain ends at once
 //   held               | a station accepted (DrawRecordedStation)     | it waits with the held fix, with its cells
 //   held               | a new line (EndStationChain)                 | the chain ends after the waiting stations
 //   held               | a fix near the held one (the confirming fix) | the held fix is taken first (view re-centred,
 //                      |                                              | a new segment or station chain starts at it,
 //                      |                                              | its stations drawn at it), then the confirming
-//                      |                                              | fix
+//                      |                                              | fix; the row handed over then holds readings
+//                      |                                              | the file holds before the segment start: spent
+//   taken (confirmed)  | any later fix                                | an ordinary fix taken: nothing undoes it
 //   held               | a fix far from it, near the last taken       | the held fix and its stations are dropped; the
 //                      | (the dropping fix)                           | fix is taken with the row of both intervals
 //   held               | a fix far from both (another far fix)        | the held fix is dropped, this one held instead:
 //                      |                                              | the extent stays as it was
 //   held               | a scale change                               | nothing: positions are kept in map units
+//   held               | review mode (the handler gives no position)  | stays held until a position comes again
 //   any                | the run's track ends (EndMapTrack: Go, end)  | the held fix is dropped with its stations; the
 //                      |                                              | run's next fix is taken as a first placement
 //   any                | the view placed anew (logging screen opened) | nothing of the earlier session waits
