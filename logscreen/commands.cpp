@@ -175,6 +175,7 @@ int NewLineCommand()
     }
     if (DialogBox(hInst, L"GETNEWLINE", hwndLog, GetNewLineDlgProc) != 1) return 0;
     WriteLineHeader();
+    EndStationChain();  // the new line's first station is no step from the old line's last
     WriteTimeRecord();
     nLineCounter++;
     nLineElapsedMs = 0;

@@ -523,6 +523,7 @@ int QuickLine()
         nLineDirection = 3 - nLineDirection;
     }
     WriteLineHeader();
+    EndStationChain();  // the new line's first station is no step from the old line's last
     WriteTimeRecord();
     SaveSettingsKeepingConfiguration();
     if (bInstrumentEnabled && hwndCurve1) InvalidateRect(hwndCurve1, nullptr, TRUE);

@@ -60,10 +60,18 @@ extern int bMapReviewMode;
 // fix the next station is held at; the stations themselves are drawn by DrawRecordedStation.
 void UpdateMapDisplay(HWND hwndMapWindow, int nRecState, double dNorthing, double dEasting, double dDistance);
 void UpdateMapDisplayMode2(HWND hwndMapWindow, int nRecState, double dNorthing, double dEasting, double dDistance);
+// False when the map would hold a fix at this position as a far fix waiting for the next one to confirm it. The
+// position handler hands the colour row over only for a fix the map takes: a held fix's readings stay in the open
+// row, and the fix that drops it paints both intervals, as a rebuild from the file does.
+bool MapTakesFix(double dNorthing, double dEasting);
 // Station mode (EM34-3): a station just written, held at the latest position the view took, is drawn there with
 // the separations read at it (bEm34Sep10Shown, ...) and its map-point records written; its colour cells fill its
-// segment. Nothing when not recording or without a fix.
+// segment. Nothing when not recording or without a fix. While the map holds a far fix the station waits with it:
+// drawn at it when the next fix confirms it, dropped with it otherwise.
 void DrawRecordedStation();
+// Station mode: a new survey line ends the station chain as a new run does (the next station starts a segment of
+// its own); nothing otherwise.
+void EndStationChain();
 // The recording run's track ends (a new run starts, the session ends): a station still waiting for a direction is
 // drawn across its line's direction, and the next position or station starts a new segment (a station held at a
 // position of the next run).

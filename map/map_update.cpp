@@ -1,7 +1,37 @@
 // Map update per GPS position: view placement and scrolling, the sensor footprint, the map-point records, the
 // swath or track between two footprints and the copy of the view into the map window.
+//
+// The map owns the position hold. A fix farther from the last fix taken than any walk between two fixes (compared
+// in map units, so that a change of the map's scale changes nothing) is held with its coordinates, the recording
+// state and distance it came with, and the stations accepted while it is held; the colour row stays open while it
+// is held (the position handler asks MapTakesFix before it hands a row over).
+//   state              | event                                        | what happens
+//   nothing held       | the session's first fix, a run's first fix   | taken (first placement; a far one re-centres)
+//   nothing held       | a fix near the last one taken                | taken
+//   nothing held       | a far fix                                    | held: no extent, view, footprint or row
+//   nothing held       | a station accepted                           | drawn at once at the last fix taken
+//   nothing held       | a new line (EndStationChain)                 | the station chain ends at once
+//   held               | a station accepted (DrawRecordedStation)     | it waits with the held fix, with its cells
+//   held               | a new line (EndStationChain)                 | the chain ends after the waiting stations
+//   held               | a fix near the held one (the confirming fix) | the held fix is taken first (view re-centred,
+//                      |                                              | a new segment or station chain starts at it,
+//                      |                                              | its stations drawn at it), then the confirming
+//                      |                                              | fix; the row handed over then holds readings
+//                      |                                              | the file holds before the segment start: spent
+//   taken (confirmed)  | any later fix                                | an ordinary fix taken: nothing undoes it
+//   held               | a fix far from it, near the last taken       | the held fix and its stations are dropped; the
+//                      | (the dropping fix)                           | fix is taken with the row of both intervals
+//   held               | a fix far from both (another far fix)        | the held fix is dropped, this one held instead:
+//                      |                                              | the extent stays as it was
+//   held               | a scale change                               | nothing: positions are kept in map units
+//   held               | review mode (the handler gives no position)  | stays held until a position comes again
+//   any                | the run's track ends (EndMapTrack: Go, end)  | the held fix is dropped with its stations; the
+//                      |                                              | run's next fix is taken as a first placement
+//   any                | the view placed anew (logging screen opened) | nothing of the earlier session waits
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "acquisition/acquisition.h"
 #include "core/core.h"
@@ -378,31 +408,12 @@ void ShowViewWithCursor(HWND hwndMapWindow)
 
 namespace {
 
-// A fix farther from the last one shown than any walk between two fixes, held until the next fix: a second far
-// fix in a row confirms the move (as after a long dropout, or fixes the screen took too far apart to join), one back
-// near the track shows it was a jump of the receiver.
-int bFarFixHeld = 0;
-
-// True when the pixel step is farther than any walk between two fixes.
-bool FarStep(double dxPixels, double dyPixels)
-{
-    const double dPixelsPerUnit = dMapPixelsPerUnit > 0.0 ? dMapPixelsPerUnit : 1.0;
-    return MapMoveBreaks(dxPixels / dPixelsPerUnit, dyPixels / dPixelsPerUnit) != 0;
-}
-
-// The view part of a position update (extent, first placement, re-centring, automatic scrolling, cursor): false
-// when the position only placed the view or is a far fix not yet confirmed.
-bool PlaceViewAtPosition(HWND hwndMapWindow, double dNorthing, double dEasting, int *pnPx, int *pnPy)
+// The view part of taking a position (extent, first placement, re-centring, automatic scrolling, cursor): false
+// when the position only placed the view. bMove: a confirmed move farther than any walk between two fixes.
+bool PlaceViewAtPosition(HWND hwndMapWindow, double dNorthing, double dEasting, bool bMove, int *pnPx, int *pnPy)
 {
     int px, py, pxSame, pySame;
     WorldToMapPixels(&px, &py, &pxSame, &pySame, dEasting, dNorthing, dEasting, dNorthing);
-    // A far fix is not yet a position: no extent, no view placement, no drawing until the next fix confirms it.
-    const bool bFar = bMapViewPlaced && FarStep((double)px - nLastPosPixelX, (double)py - nLastPosPixelY);
-    if (bFar && !bFarFixHeld) {
-        bFarFixHeld = 1;
-        return false;
-    }
-    bFarFixHeld = 0;
     if (dEasting < dExtentMinX) dExtentMinX = dEasting;
     if (dEasting > dExtentMaxX) dExtentMaxX = dEasting;
     if (dNorthing < dExtentMinY) dExtentMinY = dNorthing;
@@ -436,7 +447,7 @@ bool PlaceViewAtPosition(HWND hwndMapWindow, double dNorthing, double dEasting, 
     int nOldCol = nViewTileCol, nOldRow = nViewTileRow;
     // A confirmed move farther than any walk between two fixes places the view around the new position as a
     // re-centring does, instead of scrolling by the whole jump.
-    if (bFar) bRecentreMap = 1;
+    if (bMove) bRecentreMap = 1;
     if (bRecentreMap) {
         nViewLeft = px - nCursorWndX;
         nViewRight = nViewLeft + nTileWidth;
@@ -536,24 +547,6 @@ void FinishPositionUpdate(HWND hwndMapWindow, int px, int py)
 }
 
 }  // namespace
-
-void UpdateMapDisplay(HWND hwndMapWindow, int nRecState, double dNorthing, double dEasting, double dDistance)
-{
-    int px = 0, py = 0;
-    if (!PlaceViewAtPosition(hwndMapWindow, dNorthing, dEasting, &px, &py)) return;
-
-    if (nRecState == 1 && dDistance > 0.0) {
-        HDC hdcMem = CreateCompatibleDC(nullptr);
-        if (hdcMem) {
-            if (nGpsOffsetSign == 1)
-                FootprintStepPath(hdcMem, dEasting, dNorthing);
-            else
-                FootprintStepStraight(hdcMem, dEasting, dNorthing);
-            DeleteDC(hdcMem);
-        }
-    }
-    FinishPositionUpdate(hwndMapWindow, px, py);
-}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Station mode (EM34-3, manual stations): one footprint per coil separation, each set back by its own offset
@@ -703,24 +696,65 @@ void StationStep(HDC hdcMem, double x, double y, const int abShown[3])
 
 }  // namespace
 
-void DrawRecordedStation()
+// ---------------------------------------------------------------------------------------------------------------
+// The position hold (table at the top of this file)
+// ---------------------------------------------------------------------------------------------------------------
+namespace {
+
+// A station accepted while a fix is held, waiting with it: the separations read at it and its colour cells; or
+// (bChainEnd) the end of the station chain at a new line, in its place among the stations.
+struct WaitingStation {
+    bool bChainEnd = false;
+    int abShown[3] = {0, 0, 0};
+    std::vector<int> cells;
+};
+
+// A far fix held until the next fix decides about it, with everything that waits on it.
+struct HeldFix {
+    bool bHeld = false;
+    double dEasting = 0.0, dNorthing = 0.0;  // map units
+    int nRecState = 0;                       // the recording state it came in
+    double dDistance = 0.0;                  // its distance from the fix before it
+    std::vector<WaitingStation> waiting;
+};
+
+HeldFix gHeld;
+bool bFixTaken = false;           // a fix was taken since the view was placed
+double dTakenX = 0.0, dTakenY = 0.0;  // the last fix taken, map units
+bool bRunStarts = true;           // the next fix is the first of a recording run
+
+enum class FixStep {
+    TAKE,           // near the last fix taken, or the first of the session or of a run
+    HOLD,           // far from the last fix taken: held until the next fix
+    CONFIRM,        // near the held fix: the held fix is taken, then this one
+    DROP_AND_TAKE,  // the held fix was a jump: dropped, this one taken
+    DROP_AND_HOLD,  // far from both the held fix and the last one taken: this one is held in its place
+};
+
+// Farther than any walk between two fixes (map units, whatever the map's scale).
+bool FarApart(double dx, double dy)
 {
-    const int abShown[3] = {bEm34Sep10Shown, bEm34Sep20Shown, bEm34Sep40Shown};
-    // Without a fix (none yet, or the receiver's link broken) the station has no place on the map.
-    if (nRecordingState == 1 && bStationFixKnown && !bGpsConnBroken) {
-        HDC hdcMem = CreateCompatibleDC(nullptr);
-        if (hdcMem) {
-            StationStep(hdcMem, dStationFixX, dStationFixY, abShown);
-            DeleteDC(hdcMem);
-        }
-        if (bGpsActive == 1) ShowViewWithCursor(hwndMap);
-    }
-    // The station's colour cells have been painted (or had no segment to fill): the row starts again.
-    nSwathCellCount = 0;
-    bSwathHasCells = 0;
+    return MapMoveBreaks(dx, dy) != 0;
 }
 
-void EndMapTrack()
+// What a fix at (x, y) is to the map; decides nothing.
+FixStep ClassifyFix(double x, double y)
+{
+    if (!bMapViewPlaced || !bFixTaken || bRunStarts) return FixStep::TAKE;
+    const bool bFarFromTaken = FarApart(x - dTakenX, y - dTakenY);
+    if (!gHeld.bHeld) return bFarFromTaken ? FixStep::HOLD : FixStep::TAKE;
+    if (!FarApart(x - gHeld.dEasting, y - gHeld.dNorthing)) return FixStep::CONFIRM;
+    return bFarFromTaken ? FixStep::DROP_AND_HOLD : FixStep::DROP_AND_TAKE;
+}
+
+bool StationSurvey()
+{
+    return nInstrumentType == INSTRUMENT_EM34 && nSurveyModePrev == 2;
+}
+
+// The station chain ends here: a station still waiting for a direction is drawn across its line's direction, and
+// the next station starts a new segment.
+void EndStationChainNow()
 {
     if (bStationWaiting && nMapTrackState == 1) {
         HDC hdcMem = CreateCompatibleDC(nullptr);
@@ -735,21 +769,177 @@ void EndMapTrack()
         }
     }
     bStationWaiting = false;
-    // A station of the next run is held at a position of that run, as its position records are.
-    bStationFixKnown = false;
     nMapTrackState = 0;
     nTrackPointCount = 0;
 }
 
-void UpdateMapDisplayMode2(HWND hwndMapWindow, int, double dNorthing, double dEasting, double)
+// A station at the fix (x, y) with its separations and colour cells: its step of the chain, its cells filling its
+// segment; the row starts again.
+void DrawStationAt(double x, double y, const int abShown[3], const int *pnCells, int nCells)
 {
-    const int bWasPlaced = bMapViewPlaced;
+    if (pnCells && nSwathRow >= 0 && nSwathRow <= 1) {
+        if (nCells > SWATH_CELLS_PER_ROW) nCells = SWATH_CELLS_PER_ROW;
+        for (int i = 0; i < nCells; ++i) rgColorGrid[nSwathRow][i] = pnCells[i];
+        nSwathCellCount = nCells;
+    }
+    HDC hdcMem = CreateCompatibleDC(nullptr);
+    if (hdcMem) {
+        StationStep(hdcMem, x, y, abShown);
+        DeleteDC(hdcMem);
+    }
+    nSwathCellCount = 0;
+    bSwathHasCells = 0;
+}
+
+// The held fix is let go with what waits on it: its stations are not drawn (their records hold the receiver's
+// position); a chain end among them still ends the chain.
+void DropHeldFix()
+{
+    bool bChainEnd = false;
+    for (const WaitingStation &w : gHeld.waiting) bChainEnd = bChainEnd || w.bChainEnd;
+    gHeld = HeldFix();
+    if (bChainEnd) EndStationChainNow();
+}
+
+void HoldFix(double x, double y, int nRecState, double dDistance)
+{
+    gHeld = HeldFix();
+    gHeld.bHeld = true;
+    gHeld.dEasting = x;
+    gHeld.dNorthing = y;
+    gHeld.nRecState = nRecState;
+    gHeld.dDistance = dDistance;
+}
+
+// The map takes the position: the view, the footprint of the track (not in station mode) and the window.
+void TakeFix(HWND hwndMapWindow, int nRecState, double dNorthing, double dEasting, double dDistance, bool bStations)
+{
+    const bool bMove = bMapViewPlaced && bFixTaken && FarApart(dEasting - dTakenX, dNorthing - dTakenY);
+    if (!bMapViewPlaced) gHeld = HeldFix();  // a new session's view: nothing of an earlier one waits
     int px = 0, py = 0;
-    const bool bTaken = PlaceViewAtPosition(hwndMapWindow, dNorthing, dEasting, &px, &py);
-    if (bTaken || !bWasPlaced) {
+    const bool bPlaced = PlaceViewAtPosition(hwndMapWindow, dNorthing, dEasting, bMove, &px, &py);
+    bFixTaken = true;
+    dTakenX = dEasting;
+    dTakenY = dNorthing;
+    bRunStarts = false;
+    if (bStations) {
         bStationFixKnown = true;
         dStationFixX = dEasting;
         dStationFixY = dNorthing;
     }
-    if (bTaken) FinishPositionUpdate(hwndMapWindow, px, py);
+    if (!bPlaced) return;
+    if (!bStations && nRecState == 1 && dDistance > 0.0) {
+        HDC hdcMem = CreateCompatibleDC(nullptr);
+        if (hdcMem) {
+            if (nGpsOffsetSign == 1)
+                FootprintStepPath(hdcMem, dEasting, dNorthing);
+            else
+                FootprintStepStraight(hdcMem, dEasting, dNorthing);
+            DeleteDC(hdcMem);
+        }
+    }
+    FinishPositionUpdate(hwndMapWindow, px, py);
+}
+
+// One position in either mode: the hold decides, then the fixes taken are taken in their order.
+void PositionUpdate(HWND hwndMapWindow, int nRecState, double dNorthing, double dEasting, double dDistance,
+                    bool bStations)
+{
+    switch (ClassifyFix(dEasting, dNorthing)) {
+    case FixStep::HOLD:
+        HoldFix(dEasting, dNorthing, nRecState, dDistance);
+        return;
+    case FixStep::DROP_AND_HOLD:
+        DropHeldFix();
+        HoldFix(dEasting, dNorthing, nRecState, dDistance);
+        return;
+    case FixStep::DROP_AND_TAKE:
+        DropHeldFix();
+        break;
+    case FixStep::CONFIRM: {
+        HeldFix held = std::move(gHeld);
+        gHeld = HeldFix();
+        // The held fix first, in the recording state it came in while this one is recorded too: a new segment
+        // starts at it. The row handed over at this fix holds readings from before that start, which the file
+        // holds before it too: neither the live map nor a rebuild fills the first step with them.
+        TakeFix(hwndMapWindow, nRecState == 1 ? held.nRecState : nRecState, held.dNorthing, held.dEasting,
+                held.dDistance, bStations);
+        bSwathHasCells = 0;
+        // The station chain does not step over the move either: the stations at the held fix start a new one.
+        if (bStations) EndStationChainNow();
+        for (const WaitingStation &w : held.waiting) {
+            if (w.bChainEnd) EndStationChainNow();
+            else DrawStationAt(held.dEasting, held.dNorthing, w.abShown, w.cells.data(), (int)w.cells.size());
+        }
+        if (!held.waiting.empty() && bGpsActive == 1) ShowViewWithCursor(hwndMapWindow ? hwndMapWindow : hwndMap);
+        break;
+    }
+    case FixStep::TAKE:
+        break;
+    }
+    TakeFix(hwndMapWindow, nRecState, dNorthing, dEasting, dDistance, bStations);
+}
+
+}  // namespace
+
+bool MapTakesFix(double dNorthing, double dEasting)
+{
+    const FixStep step = ClassifyFix(dEasting, dNorthing);
+    return step != FixStep::HOLD && step != FixStep::DROP_AND_HOLD;
+}
+
+void UpdateMapDisplay(HWND hwndMapWindow, int nRecState, double dNorthing, double dEasting, double dDistance)
+{
+    PositionUpdate(hwndMapWindow, nRecState, dNorthing, dEasting, dDistance, false);
+}
+
+void UpdateMapDisplayMode2(HWND hwndMapWindow, int nRecState, double dNorthing, double dEasting, double dDistance)
+{
+    PositionUpdate(hwndMapWindow, nRecState, dNorthing, dEasting, dDistance, true);
+}
+
+void DrawRecordedStation()
+{
+    const int abShown[3] = {bEm34Sep10Shown, bEm34Sep20Shown, bEm34Sep40Shown};
+    // Without a fix (none yet, or the receiver's link broken) the station has no place on the map.
+    if (nRecordingState == 1 && !bGpsConnBroken && gHeld.bHeld) {
+        // The station belongs to the held fix: it waits for it, with its colour cells.
+        WaitingStation w;
+        for (int k = 0; k < 3; ++k) w.abShown[k] = abShown[k];
+        if (nSwathRow >= 0 && nSwathRow <= 1 && nSwathCellCount > 0) {
+            const int n = nSwathCellCount < SWATH_CELLS_PER_ROW ? nSwathCellCount : SWATH_CELLS_PER_ROW;
+            w.cells.assign(rgColorGrid[nSwathRow], rgColorGrid[nSwathRow] + n);
+        }
+        gHeld.waiting.push_back(std::move(w));
+    } else if (nRecordingState == 1 && bStationFixKnown && !bGpsConnBroken) {
+        DrawStationAt(dStationFixX, dStationFixY, abShown, nullptr, 0);
+        if (bGpsActive == 1) ShowViewWithCursor(hwndMap);
+    }
+    // The station's colour cells have been painted, wait with it or had no segment to fill: the row starts again.
+    nSwathCellCount = 0;
+    bSwathHasCells = 0;
+}
+
+void EndStationChain()
+{
+    if (!StationSurvey()) return;
+    // Stations waiting on a held fix belong to the line that ends: the chain ends after them.
+    if (gHeld.bHeld && !gHeld.waiting.empty()) {
+        WaitingStation w;
+        w.bChainEnd = true;
+        gHeld.waiting.push_back(std::move(w));
+        return;
+    }
+    EndStationChainNow();
+}
+
+void EndMapTrack()
+{
+    // A fix held from before the run's start ends with the track; the run's first fix is placed as the
+    // session's first is.
+    DropHeldFix();
+    EndStationChainNow();
+    bRunStarts = true;
+    // A station of the next run is held at a position of that run, as its position records are.
+    bStationFixKnown = false;
 }

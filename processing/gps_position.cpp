@@ -594,8 +594,9 @@ static void DrawMapPosition(double dNorthing, double dEasting, double dDistance)
         UpdateMapDisplay(hwndMapWindow, nRecordingState, dNorthing, dEasting, dDistance);
 }
 
-// Closes the colour-swath segment at a position and hands the row to the map's swath painter.
-static void HandOverSwathRow()
+// Closes the colour-swath segment at a position and hands the row to the map's swath painter; a fix the map holds
+// (bMapTakesFix 0) leaves the row open, its readings going to the fix that decides about it.
+static void HandOverSwathRow(int bMapTakesFix)
 {
     if (nColorMapView < 1) return;
     if (nSwathState == 0) {
@@ -605,6 +606,7 @@ static void HandOverSwathRow()
         }
         return;
     }
+    if (!bMapTakesFix) return;
     if (SurveyByStations()) {
         // A station's cells go into the row when it is accepted and fill its segment at once (the map starts the
         // row again then): a position leaves the row as it stands.
@@ -684,7 +686,8 @@ LRESULT OnGpsPositionMsg(HWND hwnd, UINT, WPARAM, LPARAM)
             }
         }
         if (bMapUpdatesOn == 1) {
-            HandOverSwathRow();
+            // In review mode the map takes no position.
+            HandOverSwathRow(bMapReviewMode || MapTakesFix(fix.dY, fix.dX));
             if (!bMapReviewMode) DrawMapPosition(fix.dY, fix.dX, fix.dDistance);
         }
         if (bNoGpsRecords == 0 && nRecordingState == 1) {

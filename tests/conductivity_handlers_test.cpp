@@ -4,6 +4,7 @@
 #include "map_test_support.h"
 
 #include <atomic>
+#include <cmath>
 #include <string>
 
 #include "acquisition/acquisition.h"
@@ -15,6 +16,8 @@
 #include "processing/conductivity_handlers.h"
 #include "processing/dispatch.h"
 #include "processing/em61mk2_handler.h"
+#include "processing/gps_formats.h"
+#include "processing/gps_position.h"
 #include "processing/handler_state.h"
 #include "resources/resources.h"
 
@@ -620,6 +623,67 @@ TEST_F(RebuildAgainstLiveTest, TextInstrumentsRebuildTheirLiveColours)
     }
 }
 
+// The colour map through the position handler when one fix is a far jump (200 m north, then back on the line): the
+// readings of the interval before the held fix stay in the open row and are painted with the next, as the rebuild
+// from the file paints them; the live map equals the rebuild pixel for pixel.
+TEST_F(RebuildAgainstLiveTest, ColourMapAfterAHeldFixEqualsTheRebuild)
+{
+    OpenFile(L"heldcolour.T31");
+    nInstrumentType = INSTRUMENT_EM31MK2;
+    nInstrumentRecordLength = 12;
+    nColorMapView = 1;
+    nDipoleMode = 0;
+    nComponent = 0;
+    nModeCode = 0;
+    dScale1Min = -10.0;
+    dScale1Max = 300.0;
+    ComputeColorStep(dScale1Min, dScale1Max);
+    nSensorsMinus1 = 0;
+    dGpsOffsetY = 0.0;
+    dSwathLeft = dSwathRight = 0.5;
+    StartLogging(kEast, kNorth);
+    nRecordingState = 1;
+    char rec[DATA_RECORD_MAX];
+    BeginRecord(rec);
+    memcpy(rec, "X$STARTED", 9);
+    WriteDataRecord(rec);
+    // Grid positions straight from the sentence (pseudo GGA), in metres.
+    nGpsFormat = 7;
+    bPseudoGga = 0;
+    nMapUnits = 0;
+    nCoordUnits = 1;
+    SelectGpsSentenceFields();
+    ResetGpsFixState();
+    nUtmZone = -9;
+    bInstrumentEnabled = 1;
+    bMapUpdatesOn = 1;
+    bMapReviewMode = 0;
+    nSwathState = 0;
+    bSwathSampling = 0;
+    int nSecond = 0;
+    auto fix = [&nSecond](double dEast, double dNorth) {
+        char sz[200];
+        snprintf(sz, sizeof sz, "$GPGGA,1300%02d,%.3f,N,%.3f,E,1,08,1.0,,,,,", nSecond++ % 60, kNorth + dNorth,
+                 kEast + dEast);
+        strcpy(szGpsSentence, sz);
+        OnGpsPositionMsg(nullptr, WM_GPS_POSITION, 0, 0);
+    };
+    std::vector<std::pair<double, double>> walk;
+    for (int m = 0; m <= 15; m++) walk.push_back({(double)m, 0.0});
+    walk.push_back({15.5, 200.0});
+    for (int m = 16; m <= 30; m++) walk.push_back({(double)m, 0.0});
+    DWORD t = 1000;
+    for (size_t k = 0; k < walk.size(); k++) {
+        if (k > 0)
+            for (int r = 0; r < 4; r++) Feed(HandleEm31Mk2Reading, TextFrame(48, -(int)(k * 23 + r * 7) * 3, -400), t++);
+        fix(walk[k].first, walk[k].second);
+    }
+    EXPECT_DOUBLE_EQ(dExtentMaxY - dExtentMinY, 0.0);
+    ExpectRebuildEqualsLive();
+    nGpsFormat = 1;
+    SelectGpsSentenceFields();
+}
+
 std::string Em38Mk2Frame(int m, int k)
 {
     std::string f = "T";
@@ -780,6 +844,104 @@ INSTANTIATE_TEST_SUITE_P(
                       AfterStation{"rest_then_pause_and_go", true, true, 3, 3},
                       AfterStation{"one_station_then_the_session_ends", false, false, 1, 1}),
     [](const ::testing::TestParamInfo<AfterStation> &info) { return std::string(info.param.name); });
+
+// Stations and a far fix: a station accepted while the map holds a far fix waits for it and is drawn at it when the
+// next fix confirms it, or is dropped with it; a run's first fix (after a pause and Go) is placed as the session's
+// first is, however far it lies. Stations on a line run east, all three separations read, none set back; the
+// footprints of the 10 m separation lie at the stations' fixes, and the rebuild from the file draws the same.
+struct FarFixStations {
+    const char *name;
+    std::vector<double> fixes;  // metres east; NAN: the run's track ends (pause and Go)
+    std::vector<bool> stations;  // a station accepted after the fix
+    std::vector<double> drawn;  // metres east of the 10 m footprints, in order
+};
+
+class StationsAndAFarFix : public RebuildAgainstLiveTest, public ::testing::WithParamInterface<FarFixStations> {};
+
+TEST_P(StationsAndAFarFix, StationsWaitForTheHeldFix)
+{
+    const FarFixStations &c = GetParam();
+    StartStationMode(L"stationfar.T34", 0.0, 0.0);
+    nLineDirection = 3;  // East
+    for (size_t k = 0; k < c.fixes.size(); k++) {
+        if (std::isnan(c.fixes[k])) {
+            EndMapTrack();
+            continue;
+        }
+        StationModePosition(c.fixes[k]);
+        if (c.stations[k]) AcceptedStation(1, 1, 1);
+    }
+    EndMapTrack();  // the session ends
+    FlushDataFile();
+    std::vector<double> drawn;
+    double ad[4] = {0, 0, 0, 0};
+    for (const std::string &r : MapPointRecords(ReadWholeFile(MapDrivePath(szDataFilePath)))) {
+        if (r[1] < 'a' || r[1] > 'd') continue;
+        ad[r[1] - 'a'] = atof(r.substr(2, 14).c_str());
+        if (r[1] == 'd') {
+            EXPECT_NEAR((ad[1] + ad[3]) / 2, kNorth, 0.01);
+            drawn.push_back(std::round(((ad[0] + ad[2]) / 2 - kEast) * 100) / 100);
+        }
+    }
+    EXPECT_EQ(drawn, c.drawn);
+    // 10 pixels a metre: the marks at the stations drawn, none at a dropped fix.
+    const COLORREF clrGreen = 0x15B535;
+    for (double d : c.drawn) EXPECT_EQ(SurveyPixel((int)(d * 10), 0), clrGreen) << d;
+    const LayerPicture live = SurveyLayer();
+    CreateMapTiles(1);
+    RebuildMapForInstrument();
+    EXPECT_TRUE(SurveyLayer().pixels == live.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FarFix, StationsAndAFarFix,
+    ::testing::Values(
+        // The fix at 70 m is held when its station is accepted; the fix at 74 m confirms it.
+        FarFixStations{"held_then_confirmed", {0, 4, 70, 74}, {true, true, true, true}, {0, 4, 70, 74}},
+        // A pause and Go, then the run's first fix 76 m on.
+        FarFixStations{"first_fix_of_a_run_far", {0, 4, NAN, 80, 84}, {true, true, false, true, true},
+                       {0, 4, 80, 84}},
+        // The fix at 70 m is a jump: the fix back on the line drops it with its station.
+        FarFixStations{"held_then_dropped", {0, 4, 70, 5, 9}, {true, true, true, true, true}, {0, 4, 5, 9}}),
+    [](const ::testing::TestParamInfo<FarFixStations> &info) { return std::string(info.param.name); });
+
+// A new line while recording ends the station chain as Go does: the new line's first station waits for its own
+// direction (no step from the old line's last station, no mark across the gap between the lines). Line 1 runs
+// east at north 0, the Quick Line back west at north 10.
+TEST_F(RebuildAgainstLiveTest, QuickLineEndsTheStationChain)
+{
+    StartStationMode(L"stationline.T34", 0.0, 0.0);
+    bInstrumentEnabled = 1;
+    nLineDirection = 3;  // East
+    nLineMode = 0;       // zig-zag: the next line runs back
+    StationModePosition(0.0);
+    AcceptedStation(1, 1, 1);
+    StationModePosition(5.0);
+    AcceptedStation(1, 1, 1);
+    PlatformAnswerDialog(L"MESSAGEYESNO", 1);  // Yes
+    QuickLine();
+    EXPECT_EQ(nLineDirection, 0);  // West
+    StationModePosition(5.0, 10.0);
+    AcceptedStation(1, 1, 1);
+    StationModePosition(0.0, 10.0);
+    AcceptedStation(1, 1, 1);
+    EndMapTrack();
+    FlushDataFile();
+    int nStarts = 0;
+    double ad[4] = {0, 0, 0, 0};
+    for (const std::string &r : MapPointRecords(ReadWholeFile(MapDrivePath(szDataFilePath)))) {
+        nStarts += r[1] == '0';
+        if (r[1] < 'a' || r[1] > 'd') continue;
+        ad[r[1] - 'a'] = atof(r.substr(2, 14).c_str());
+        // Every footprint lies across its line: north-south bars.
+        if (r[1] == 'd') {
+            EXPECT_NEAR(ad[0], ad[2], 0.01) << (ad[0] - kEast) << " " << (ad[1] - kNorth);
+        }
+    }
+    EXPECT_EQ(nStarts, 2);
+    // Nothing between the lines.
+    for (int y = 10; y <= 90; y += 10) EXPECT_EQ(SurveyPixel(50, y), RGB(255, 255, 255)) << y;
+}
 
 // Station mode with the path-following set-back: after a turn, a separation's mark lies on the walked path behind
 // the station, not on the straight line behind it. Stations at 0 and 10 m east, then 10 m north; the 40 m

@@ -55,7 +55,7 @@ void SurveyEastAndPause(emu::Emulator &dev, const wchar_t *szFile, const char *s
     CHILD_CHECK(nRecordingState == 1);
     PlatformPump(1000);
     CHILD_CHECK(dev.ok(szWalk));
-    CHILD_CHECK(PlatformWaitFor([dMetres] { return dExtentMaxX - dExtentMinX > dMetres; }, 60000));
+    CHILD_CHECK(PlatformWaitFor([dMetres] { return dExtentMaxX - dExtentMinX > dMetres; }, 120000));
     PlatformPressKey(kKeySpace);
     CHILD_CHECK(nRecordingState == -1);
     CHILD_CHECK(dev.ok("COM6 walk 0 0"));
@@ -117,7 +117,8 @@ TEST(LogScreenOptionRows, ReadingScaleChangeRebuildsTheColourMapInTheNewClasses)
     EXPECT_EQ(f.Get("legendHidden"), 1);
 }
 
-// A walk of more than a kilometre east; then, paused: map size 1 does not fit it, in the Map Size dialog and in Map
+// A walk of more than a kilometre east, at 40 m/s so that the positions passed on about once a second stay closer
+// than the map's limit of a walk between two fixes (farther ones are held as jumps); then, paused: map size 1 does not fit it, in the Map Size dialog and in Map
 // Display Options alike; a grid interval of 0.2, map options without and with a change.
 TEST(LogScreenOptionRows, MapSizeTooSmallIntervalRaisedAndOptionsWithoutChange)
 {
@@ -126,7 +127,7 @@ TEST(LogScreenOptionRows, MapSizeTooSmallIntervalRaisedAndOptionsWithoutChange)
     ASSERT_TRUE(dev.ready()) << dev.error();
     ASSERT_TRUE(SetUpDevices(dev));
     ChildResult r = RunProgramInChild(StartIn(root, 0), [&dev, &root]() {
-        SurveyEastAndPause(dev, L"C:\\data\\size.T61", "COM6 walk 90 300 0", 1100.0);
+        SurveyEastAndPause(dev, L"C:\\data\\size.T61", "COM6 walk 90 40 0", 1100.0);
         Facts facts;
         PlatformAnswerDialog(L"MESSAGEOK", IDOK, true);
 

@@ -213,3 +213,92 @@ TEST(MapFirstFix, FileWaitsForTheFirstFixThenASurveyWithPositionsRuns)
     EXPECT_GT(gga, 5);
     EXPECT_GT(mapPoints, 5);
 }
+
+namespace {
+
+// A GGA sentence with its checksum and line end, as the hex the emulator's "send" takes.
+std::string GgaHex(const std::string &body)
+{
+    unsigned char sum = 0;
+    for (char c : body) sum ^= (unsigned char)c;
+    char tail[8];
+    snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+    const std::string sentence = "$" + body + tail;
+    std::string hex;
+    for (unsigned char c : sentence) {
+        char sz[4];
+        snprintf(sz, sizeof sz, "%02X", c);
+        hex += sz;
+    }
+    return hex;
+}
+
+}  // namespace
+
+// One far fix in the middle of a walk (the receiver jumps 2 km north for one epoch and is back on the walk at the
+// next): the map holds it and the fix after it drops it. The extent stays on the walk, and the readings taken
+// before the jump (of another colour than those after it) are painted with the next fix: the live map equals the map rebuilt from the file, pixel for
+// pixel.
+TEST(MapWalk, AFarFixHeldAndDroppedLeavesTheLiveMapAsTheRebuild)
+{
+    std::string root = emu::MakeTempRoot("map_far_fix");
+    emu::Emulator dev(root, {"COM4=em61mk2:static,answer=OV", "COM6=gps:format=1,hz=1"});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ASSERT_TRUE(dev.ok("COM4 value 255 100 50 20 letter=T"));
+    ASSERT_TRUE(dev.ok("COM4 rate 5"));
+    ASSERT_TRUE(dev.ok("COM6 position 45.5 -75.5"));
+    ASSERT_TRUE(dev.ok("COM6 walk 0 0"));
+    const std::string out = std::string(TEST_OUTPUT_DIR "/map_far_fix");
+    ChildResult r = RunProgramInChild(StartIn(root, 0), [&dev, &root, &out]() {
+        UseColourMapOfChannel1();
+        PlatformPressKey('L');
+        CHILD_CHECK(nActiveScreen == 1);
+        CHILD_CHECK(WaitNormalOperation(15000));
+        CHILD_CHECK(PlatformWaitFor([] { return bGpsPositionValid == 1 && IsWindowEnabled(hwndLogButtons[0]); }, 15000));
+        PlatformScriptFileChooser(L"C:\\data\\farfix.T61");
+        PlatformPressKey('F');
+        CHILD_CHECK(nRecordingState == -1);
+        PlatformPressKey('G');
+        CHILD_CHECK(nRecordingState == 1);
+        CHILD_CHECK(dev.ok("COM6 walk 90 4 0"));
+        CHILD_CHECK(PlatformWaitFor([] { return dExtentMaxX - dExtentMinX > 12.0; }, 60000));
+        // The receiver goes quiet; once the program has had no sentence for a second (more than the reader's
+        // shortest interval between positions), one fix 2 km north of the start comes.
+        CHILD_CHECK(dev.ok("COM6 silence 0"));
+        // Readings of other colours before and after the far fix: a row lost on the way shows.
+        CHILD_CHECK(dev.ok("COM4 value 100 100 50 20 letter=T"));
+        CHILD_CHECK(PlatformWaitFor([] { return GetTickCount() - dwGpsDataTick.load() > 1000; }, 30000));
+        const double dNorthBefore = dExtentMaxY;
+        CHILD_CHECK(dev.ok("COM6 send " + GgaHex("GPGGA,120000.00,4531.2000,N,07530.0000,W,1,08,0.9,100.0,M,-34.0,M,,")));
+        CHILD_CHECK(PlatformWaitFor([dNorthBefore] { return dGpsPrevY > dNorthBefore + 1000.0; }, 30000));
+        const double dWalked = dExtentMaxX - dExtentMinX;
+        CHILD_CHECK(dev.ok("COM4 value 400 100 50 20 letter=T"));
+        CHILD_CHECK(dev.ok("COM6 resume"));
+        CHILD_CHECK(PlatformWaitFor([dWalked] { return dExtentMaxX - dExtentMinX > dWalked + 12.0; }, 60000));
+        PlatformPressKey(kKeySpace);
+        CHILD_CHECK(nRecordingState == -1);
+        Facts facts;
+        facts.Set("northSpanCm", std::llround((dExtentMaxY - dExtentMinY) * 100));
+        CHILD_CHECK(PlatformSaveWindowPng(hwndMap, out + "_live.png"));
+        RebuildMapViewFromFile();
+        CHILD_CHECK(PlatformSaveWindowPng(hwndMap, out + "_rebuilt.png"));
+        return StopSavingFacts(facts, root);
+    }, 150);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.exitCode, 0);
+    Facts facts = Facts::Load(FactsPath(root));
+    // The walk east only: the far fix widened nothing.
+    EXPECT_LT(facts.Get("northSpanCm"), 100);
+    QImage live(QString::fromStdString(out + "_live.png")), rebuilt(QString::fromStdString(out + "_rebuilt.png"));
+    ASSERT_FALSE(live.isNull());
+    ASSERT_EQ(live.size(), rebuilt.size());
+    long nDiff = 0, nColoured = 0;
+    for (int y = 0; y < live.height(); y++)
+        for (int x = 0; x < live.width(); x++) {
+            const unsigned a = live.pixel(x, y) & 0xFFFFFFu, b = rebuilt.pixel(x, y) & 0xFFFFFFu;
+            nDiff += a != b;
+            nColoured += a == 0x40FF00u;
+        }
+    EXPECT_GT(nColoured, 200);
+    EXPECT_EQ(nDiff, 0);
+}

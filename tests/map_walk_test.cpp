@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "map/map_replot.h"
+#include "map/map_view.h"
 #include "processing/em61mk2_decode.h"
 
 namespace {
@@ -682,6 +683,149 @@ TEST_F(MapWalkTest, LongScansAskTheClockEveryFewThousandRecords)
     EXPECT_GE(nAskedByRebuild, nRecords / BUSY_PACE_RECORDS);
     // The dot moved at each look: seven looks, the step goes round the five places.
     EXPECT_EQ(nBusyStep, (nBusyBefore + nRecords / BUSY_PACE_RECORDS * 2) % 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The footprints of a file's map-point records, as the midpoints of their sets (metres east and north of the
+// walk's origin), in order.
+std::vector<std::pair<double, double>> FootprintMidpoints(const std::string &bytes, double dEast, double dNorth)
+{
+    std::vector<std::pair<double, double>> mids;
+    double ad[4] = {0, 0, 0, 0};
+    for (const std::string &r : MapPointRecords(bytes)) {
+        const char c = r[1];
+        if (c < 'a' || c > 'l') continue;
+        ad[(c - 'a') % 4] = atof(r.substr(2, 14).c_str());
+        if ((c - 'a') % 4 == 3) mids.push_back({(ad[0] + ad[2]) / 2 - dEast, (ad[1] + ad[3]) / 2 - dNorth});
+    }
+    return mids;
+}
+
+bool HasFootprintAt(const std::vector<std::pair<double, double>> &mids, double x, double y)
+{
+    for (const auto &m : mids)
+        if (std::fabs(m.first - x) < 0.01 && std::fabs(m.second - y) < 0.01) return true;
+    return false;
+}
+
+// A walk of fixes (metres east and north of the origin), five readings before each, the row handed over for every
+// fix the map takes, as the position handler does.
+class MapHoldTest : public MapWalkTest {
+protected:
+    void WalkFixes(const std::vector<std::pair<double, double>> &fixes)
+    {
+        for (const auto &f : fixes) {
+            for (int r = 0; r < 5; ++r) WriteDataRecord(ReadingRecord(kWordA).c_str());
+            // A held fix leaves the row open: its readings go to the fix that decides about it.
+            const bool bTaken = MapTakesFix(kNorth + f.second, kEast + f.first);
+            nPending += 5;
+            if (bTaken) {
+                HandOver(nPending, 25);
+                nPending = 0;
+            }
+            UpdateMapDisplay(hwndMap, 1, kNorth + f.second, kEast + f.first, 1.0);
+        }
+        FlushDataFile();
+    }
+    void BeginWalk()
+    {
+        SetUpSurvey();
+        nColorMapView = 0;
+        WriteDataRecord(HeaderStart().c_str());
+        UpdateMapDisplay(hwndMap, 1, kNorth, kEast, 0.0);
+    }
+    int nPending = 0;
+};
+
+// A real move across a dropout (a towed survey: every fix from one epoch on 200 m north) keeps every fix: the first
+// fix of the move is held, and taken with its footprint when the next confirms it; the new segment starts at it.
+TEST_F(MapHoldTest, AConfirmedMoveKeepsItsFirstFix)
+{
+    const std::string path = OpenFile(L"move.T61");
+    BeginWalk();
+    std::vector<std::pair<double, double>> fixes;
+    for (int i = 1; i <= 10; ++i) fixes.push_back({(double)i, 0.0});
+    for (int i = 11; i <= 16; ++i) fixes.push_back({(double)i, 200.0});
+    WalkFixes(fixes);
+    const auto mids = FootprintMidpoints(ReadWholeFile(path), kEast, kNorth);
+    for (const auto &f : fixes) EXPECT_TRUE(HasFootprintAt(mids, f.first, f.second)) << f.first << " " << f.second;
+    EXPECT_DOUBLE_EQ(dExtentMaxY - dExtentMinY, 200.0);
+    // Two segment starts: logging start and the move, which starts at its first fix.
+    int nStarts = 0;
+    size_t nStartOfMove = 0;
+    const std::vector<std::string> records = MapPointRecords(ReadWholeFile(path));
+    for (size_t k = 0; k < records.size(); ++k)
+        if (records[k].compare(0, 2, "{0") == 0) {
+            ++nStarts;
+            nStartOfMove = k;
+        }
+    ASSERT_EQ(nStarts, 2);
+    ASSERT_LT(nStartOfMove + 4, records.size());
+    const auto after = FootprintMidpoints(
+        [&] {
+            std::string s;
+            for (size_t k = nStartOfMove; k < records.size(); ++k) s += records[k];
+            return s;
+        }(),
+        kEast, kNorth);
+    ASSERT_FALSE(after.empty());
+    EXPECT_NEAR(after.front().first, 11.0, 0.01);
+    EXPECT_NEAR(after.front().second, 200.0, 0.01);
+}
+
+// Two far fixes that disagree (200 m north, then 200 m south) are two jumps: neither is taken, the extent stays as
+// the walk made it, the fixes after them back on the track are taken with their footprints, and the rebuild equals
+// the live map.
+TEST_F(MapHoldTest, TwoDisagreeingFarFixesLeaveTheExtentAlone)
+{
+    const std::string path = OpenFile(L"jumps.T61");
+    BeginWalk();
+    nColorMapView = 1;
+    std::vector<std::pair<double, double>> fixes;
+    for (int i = 1; i <= 10; ++i) fixes.push_back({(double)i, 0.0});
+    fixes.push_back({10.5, 200.0});
+    fixes.push_back({10.7, -200.0});
+    for (int i = 11; i <= 14; ++i) fixes.push_back({(double)i, 0.0});
+    WalkFixes(fixes);
+    EXPECT_DOUBLE_EQ(dExtentMinY, kNorth);
+    EXPECT_DOUBLE_EQ(dExtentMaxY, kNorth);
+    EXPECT_DOUBLE_EQ(dExtentMaxX - dExtentMinX, 14.0);
+    const auto mids = FootprintMidpoints(ReadWholeFile(path), kEast, kNorth);
+    for (int i = 1; i <= 14; ++i) EXPECT_TRUE(HasFootprintAt(mids, i, 0.0)) << i;
+    for (const auto &m : mids) EXPECT_EQ(m.second, 0.0) << m.first;
+    int nStarts = 0;
+    for (const std::string &rec : MapPointRecords(ReadWholeFile(path))) nStarts += rec.compare(0, 2, "{0") == 0;
+    EXPECT_EQ(nStarts, 1);
+    // The readings of the jumps' intervals are painted on the step they were taken on, live and rebuilt alike.
+    EXPECT_EQ(SurveyPixel(105, 0), aclrColorScale[25]);
+    LayerPicture live = SurveyLayer();
+    CreateMapTiles(1);
+    ReplotMapEm61Mk2();
+    LayerPicture rebuilt = SurveyLayer();
+    EXPECT_EQ(rebuilt.tiles, live.tiles);
+    EXPECT_TRUE(rebuilt.pixels == live.pixels);
+}
+
+// A walk 200 m east of the origin across a change of the map size (halved scale): the steps after the change are
+// steps of a metre, not jumps; every fix writes its footprint.
+TEST_F(MapHoldTest, AMapSizeChangeHoldsNoFix)
+{
+    const std::string path = OpenFile(L"rescale.T61");
+    BeginWalk();
+    std::vector<std::pair<double, double>> before, after;
+    for (int i = 1; i <= 200; ++i) before.push_back({(double)i, 0.0});
+    for (int i = 201; i <= 204; ++i) after.push_back({(double)i, 0.0});
+    WalkFixes(before);
+    nMapSize = 80;
+    dMapPixelsPerUnit = (double)nTileWidth / nMapSize;
+    ActOnRedrawFlags(REDRAW_MAP_SIZE);
+    WalkFixes(after);
+    const auto mids = FootprintMidpoints(ReadWholeFile(path), kEast, kNorth);
+    for (const auto &f : after) EXPECT_TRUE(HasFootprintAt(mids, f.first, f.second)) << f.first;
+    EXPECT_DOUBLE_EQ(dExtentMaxX - dExtentMinX, 204.0);
 }
 
 }  // namespace
