@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "datafile/record_length.h"
+#include "logscreen/run_settings.h"
 #include "platform/platform.h"
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -54,8 +55,14 @@ extern std::atomic<int> bDataFileWriteFailed;
 // Opens szDataFilePath for reading and writing (created when missing) into hDataFile and clears the failure
 // report. Returns 1 on success; 0 (hDataFile invalid) otherwise.
 int OpenDataFileHandle();
-// Closes the open data file (waits for a writer in progress); hDataFile becomes invalid.
+// Closes the open data file (waits for a writer in progress); hDataFile becomes invalid. When the disk's copy is not
+// trusted, the file is written anew first (as FlushDataFile does); when that fails a box tells the operator that the
+// file's last records may be missing.
 void CloseDataFile();
+// A file opened for appending: whole records of nothing but NULs at its end (a power cut between the file system's
+// commit and the program's sync leaves them) are cut off and the cut synced; nothing else is touched. 1 when done
+// (or nothing to do); 0 when the file could not be read, cut or synced.
+int DropTrailingNulRecords();
 // Makes everything written so far durable (fsync). A failure is reported like a failed write. Returns 1 on success
 // (0 also when a write of this run failed). Besides, every write is synced in the background within about a second
 // (its failure reported the same way). After a failed write or sync the disk's copy of the file is not trusted: the
@@ -189,14 +196,16 @@ int CheckAppendFileGrad(HWND hwndOwner);
 int CheckAppendFileForInstrument(HWND hwndOwner);
 // 1 the file fits the map (count reported, nGpsPositionCount set); 0 refused (box shown; the caller closes).
 int CheckDataFileFitsMap(HWND hwndOwner);
-// Everything the append and extent checks may change: the zone in force, the first fix in that zone, the map origin,
-// the extent and the position count. Taken before the checks and put back when the append does not go ahead, so a
-// refused file leaves the run exactly as it was.
+// Everything the append and extent checks and the append itself may change: the zone in force, the first fix in
+// that zone, the map origin, the extent, the position count and the values the run replaces (with what is kept of
+// them). Taken before the checks and put back when the append does not go ahead, so a refused or unwritten file
+// leaves the run exactly as it was.
 struct AppendPlacement {
     int nZone, nZoneFirstFix;
     double dFirstX, dFirstY, dOriginX, dOriginY;
     double dMinX, dMaxX, dMinY, dMaxY;
     int nPositions;
+    RunValues runValues;
 };
 AppendPlacement SaveAppendPlacement();
 void RestoreAppendPlacement(const AppendPlacement &placement);
