@@ -59,6 +59,8 @@ int OpenDataFileHandle();
 // trusted, the file is written anew first (as FlushDataFile does); when that fails a box tells the operator that the
 // file's last records may be missing.
 void CloseDataFile();
+// A new file whose opening block could not be written: closed as it is (nothing of it is kept) and deleted.
+void DiscardNewDataFile();
 // A file opened for appending: whole records of nothing but NULs at its end (a power cut between the file system's
 // commit and the program's sync leaves them) are cut off and the cut synced; nothing else is touched. 1 when done
 // (or nothing to do); 0 when the file could not be read, cut or synced.

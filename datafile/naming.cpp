@@ -258,9 +258,11 @@ int CreateDataFileDialog(HWND hwndOwner)
 
     if (result != 1) {
         if (!WriteOpeningBlock(result)) {
-            CloseDataFile();
             // A new file that could not be started is not left behind under a survey name.
-            if (result == 0) DeleteFile(szDataFilePath);
+            if (result == 0)
+                DiscardNewDataFile();
+            else
+                CloseDataFile();
             return result;
         }
         nRecordingState = -1;

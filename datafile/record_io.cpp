@@ -30,6 +30,8 @@
 //   untrusted   | CloseDataFile                          | the rewrite tried once more; when it fails a box says the
 //               |                                        | file's last records may be missing; state: none
 //   trusted     | CloseDataFile                          | closed; state: none
+//   any         | DiscardNewDataFile (a new file whose   | closed without a rewrite and deleted; state: none
+//               | opening block failed)                  |
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -499,6 +501,22 @@ void CloseDataFile()
     if (bLastRecordsMissing)
         ShowMessageDialog(BoxOwner(), L"MESSAGEOK", L"FILE ERROR",
                           g_bDiskFull ? kLastRecordsMissingFullText : kLastRecordsMissingText);
+}
+
+void DiscardNewDataFile()
+{
+    HANDLE h;
+    {
+        std::unique_lock<std::mutex> g(g_dataFileLock);
+        g_syncDone.wait(g, [] { return !g_bSyncing; });
+        h = hDataFile;
+        TakeHandle(INVALID_HANDLE_VALUE, 0);
+    }
+    if (h == INVALID_HANDLE_VALUE) return;
+    wchar_t szName[261];
+    const bool bNamed = GetFileType(h) == FILE_TYPE_DISK && GetFinalPathNameByHandle(h, szName, 261) != 0;
+    CloseHandle(h);
+    if (bNamed) DeleteFile(szName);
 }
 
 int DropTrailingNulRecords()

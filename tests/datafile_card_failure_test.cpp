@@ -304,6 +304,8 @@ TEST_F(DataFileCardFailureTest, NewFileThatCannotBeStartedIsRemoved)
     EXPECT_FALSE(std::filesystem::exists(DataPath("unsynced.T61")));
     EXPECT_EQ(CompleteDataFileOpen(nullptr, nResult), DATAFILE_WRITE_FAILED);
     EXPECT_EQ(FileErrors(), 1);
+    // Nothing of it is kept, so nothing is told missing at its close.
+    EXPECT_EQ(MessageBoxesShown().size(), 1u);
 }
 
 // Out of file handles, File tells the operator why: for the file chooser, or for the data file itself.
