@@ -463,6 +463,20 @@ protected:
         LoseFileBytesFrom(path, nSynced);
     }
 
+    // A file whose last 400 records the card lost after a failed sync (the program keeps them), on a card then
+    // filled: returns the bytes the file should hold; *pPath its path.
+    std::string KeptBytesOnAFullCard(const wchar_t *name, std::string *pPath)
+    {
+        *pPath = OpenFile(name);
+        std::string expected = WriteEvents("HEAD", 3);
+        EXPECT_EQ(FlushDataFile(), 1);
+        const size_t nSynced = expected.size();
+        expected += WriteManyRecords(400);
+        FailSyncAndLoseFrom(*pPath, nSynced);
+        FillCard();
+        return expected;
+    }
+
     int BoxesWith(const std::wstring &caption, const std::wstring &text)
     {
         int n = 0;
@@ -537,13 +551,8 @@ TEST_F(CardImageTest, RecordsLostByAFailedWriteBackAreWrittenAgainBeforeTheNextR
 TEST_F(CardImageTest, CardWithoutRoomForASecondCopyGetsTheKeptBytesInPlace)
 {
     Build(INSTRUMENT_EM61MK2, 0);
-    const std::string path = OpenFile(L"nearfull.T61");
-    std::string expected = WriteEvents("HEAD", 3);
-    ASSERT_EQ(FlushDataFile(), 1);
-    const size_t nSynced = expected.size();
-    expected += WriteManyRecords(400);
-    FailSyncAndLoseFrom(path, nSynced);
-    FillCard();
+    std::string path;
+    std::string expected = KeptBytesOnAFullCard(L"nearfull.T61", &path);
     struct stat before;
     ASSERT_EQ(stat(path.c_str(), &before), 0);
 
@@ -588,14 +597,8 @@ class CardCloseTest : public CardImageTest, public ::testing::WithParamInterface
 TEST_P(CardCloseTest, KeptBytesAreNeverDroppedUntold)
 {
     Build(INSTRUMENT_EM61MK2, 0);
-    const std::string path = OpenFile(L"closing.T61");
-    std::string expected = WriteEvents("HEAD", 3);
-    ASSERT_EQ(FlushDataFile(), 1);
-    const size_t nSynced = expected.size();
-    expected += WriteManyRecords(400);
-    FailSyncAndLoseFrom(path, nSynced);
-    FillCard();
-
+    std::string path;
+    const std::string expected = KeptBytesOnAFullCard(L"closing.T61", &path);
     PlatformFailFileSyncs(GetParam().bCardStillFails);
     CloseDataFile();
     PlatformFailFileSyncs(false);
