@@ -224,9 +224,9 @@ int CreateDataFileDialog(HWND hwndOwner)
         }
         // Records a power cut left all NUL at the end are no data: the run goes on after the last real one.
         if (!DropTrailingNulRecords()) {
-            CloseDataFile();
             bDataFileWriteFailed = 1;
             ShowFileStartFailure(hwndOwner, L"Cannot open the data file.");
+            CloseDataFile();
             return -1;
         }
         const DataFileKind *k = CurrentKind();

@@ -290,7 +290,6 @@ static bool WriteAnewFromCopy(HANDLE h)
         // Told as a full disk when the bytes cannot be written in place either.
         g_bDiskFull = 1;
         return WriteKeptBytesInPlace(h);
-        return false;
     }
     // Renamed or replaced meanwhile: nothing but the file itself is replaced.
     if (!IsFileAt(h, szName)) {
