@@ -266,8 +266,7 @@ void PrepareLoggingRun()
     if (bGpsEnabled == 0) {
         bGpsActive = 0;
         // No map in this run: positions only, the configured view kept for the saves.
-        KeepConfiguredColorView(nColorMapView);
-        nColorMapView = 0;
+        ReplaceColorViewForRun(0);
     } else {
         bGpsActive = 1;
     }
@@ -627,8 +626,7 @@ void EnableScreenButtons()
         }
     } else {
         // Without the instrument the map shows positions only; the configured view is kept for the saves.
-        KeepConfiguredColorView(nColorMapView);
-        nColorMapView = 0;
+        ReplaceColorViewForRun(0);
     }
     for (int i = 0; i < 3; i++)
         if (ahMonitorButton[anButton[i]]) EnableWindow(ahMonitorButton[anButton[i]], bDisable ? FALSE : TRUE);

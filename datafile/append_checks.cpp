@@ -311,7 +311,8 @@ static int CheckAppendFile(HWND owner, AppendFamily family)
 AppendPlacement SaveAppendPlacement()
 {
     return AppendPlacement{nUtmZone,   nUtmZoneFirstFix, dFirstFixX,  dFirstFixY,  dMapOriginX,      dMapOriginY,
-                           dExtentMinX, dExtentMaxX,      dExtentMinY, dExtentMaxY, nGpsPositionCount.load()};
+                           dExtentMinX, dExtentMaxX,      dExtentMinY, dExtentMaxY, nGpsPositionCount.load(),
+                           TakeRunValues()};
 }
 
 void RestoreAppendPlacement(const AppendPlacement &placement)
@@ -327,6 +328,7 @@ void RestoreAppendPlacement(const AppendPlacement &placement)
     dExtentMinY = placement.dMinY;
     dExtentMaxY = placement.dMaxY;
     nGpsPositionCount = placement.nPositions;
+    PutBackRunValues(placement.runValues);
 }
 
 int CheckAppendFileEm31Em38(HWND hwndOwner) { return CheckAppendFile(hwndOwner, FAMILY_EM31_EM38); }

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "datafile/record_length.h"
+#include "logscreen/run_settings.h"
 #include "platform/platform.h"
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -54,13 +55,24 @@ extern std::atomic<int> bDataFileWriteFailed;
 // Opens szDataFilePath for reading and writing (created when missing) into hDataFile and clears the failure
 // report. Returns 1 on success; 0 (hDataFile invalid) otherwise.
 int OpenDataFileHandle();
-// Closes the open data file (waits for a writer in progress); hDataFile becomes invalid.
+// Closes the open data file (waits for a writer in progress); hDataFile becomes invalid. When the disk's copy is not
+// trusted, the file is written anew first (as FlushDataFile does); when that fails a box tells the operator that the
+// file's last records may be missing.
 void CloseDataFile();
+// A new file whose opening block could not be written: closed as it is (nothing of it is kept) and deleted.
+void DiscardNewDataFile();
+// A file opened for appending: whole records of nothing but NULs at its end (a power cut between the file system's
+// commit and the program's sync leaves them) are cut off and the cut synced; nothing else is touched. 1 when done
+// (or nothing to do); 0 when the file could not be read, cut or synced.
+int DropTrailingNulRecords();
 // Makes everything written so far durable (fsync). A failure is reported like a failed write. Returns 1 on success
 // (0 also when a write of this run failed). Besides, every write is synced in the background within about a second
 // (its failure reported the same way). After a failed write or sync the disk's copy of the file is not trusted: the
 // program keeps the bytes written since the last sync that succeeded, and the next flush or run writes the file
-// anew (what that sync covered, then the bytes kept), syncs it and puts it in its place.
+// anew (what that sync covered, then the bytes kept), syncs it and puts it in its place: under the name the file
+// has now, over nothing but the file itself. When the disk has no room for a second copy, the file is cut back to
+// what that sync covered and the bytes kept are written again in place, then synced; a failure for lack of space is
+// told as a full disk.
 int FlushDataFile();
 // For tests: background syncs of the open data file made so far, and the file size the latest successful one
 // covered.
@@ -71,13 +83,15 @@ void SetDataFileSyncs(int bOn);
 // Reports a failed write or flush once per opened file and recording run: WM_DATAFILE_ERROR sent to hwndLog, then
 // the "FILE ERROR" box, on the user-interface thread (handed over when called from another thread).
 void ReportDataFileError();
-// A recording run starts: the failure flag is cleared and the next failure is reported again. After a failed write
-// or sync, the file is first written anew with what was written since the last sync that succeeded (FlushDataFile).
-// Returns 1 when the run may write; 0 when that sync failed too (reported: the FILE ERROR box).
+// A recording run starts: the failure flag is cleared and the next failure is reported again. A file deleted since
+// (or its folder) is put back first (CheckDataFileAtPath). After a failed write or sync, the file is then written
+// anew with what was written since the last sync that succeeded (FlushDataFile). Returns 1 when the run may write;
+// 0 when the put-back or that sync failed (reported in a box).
 int BeginDataFileRun();
 // User-interface thread: whether the open file is still on the disk. A file renamed or moved goes on as it is; a
-// file deleted while open (or with its folder) is written back at szDataFilePath from the open handle, its folders
-// made again, the operator told in a box, and logging goes on: 1 (also when no file is open). When it cannot be
+// file deleted while open (or with its folder) is written back at szDataFilePath from the open handle (the bytes
+// after the last good sync from the program's copy when the disk's is not trusted), its folders made again, the
+// operator told in a box, and logging goes on: 1 (also when no file is open). When it cannot be
 // written back: WM_DATAFILE_ERROR to hwndLog (drop to stand-by), the "FILE ERROR" box (once per run), 0.
 int CheckDataFileAtPath();
 
@@ -189,14 +203,16 @@ int CheckAppendFileGrad(HWND hwndOwner);
 int CheckAppendFileForInstrument(HWND hwndOwner);
 // 1 the file fits the map (count reported, nGpsPositionCount set); 0 refused (box shown; the caller closes).
 int CheckDataFileFitsMap(HWND hwndOwner);
-// Everything the append and extent checks may change: the zone in force, the first fix in that zone, the map origin,
-// the extent and the position count. Taken before the checks and put back when the append does not go ahead, so a
-// refused file leaves the run exactly as it was.
+// Everything the append and extent checks and the append itself may change: the zone in force, the first fix in
+// that zone, the map origin, the extent, the position count and the values the run replaces (with what is kept of
+// them). Taken before the checks and put back when the append does not go ahead, so a refused or unwritten file
+// leaves the run exactly as it was.
 struct AppendPlacement {
     int nZone, nZoneFirstFix;
     double dFirstX, dFirstY, dOriginX, dOriginY;
     double dMinX, dMaxX, dMinY, dMaxY;
     int nPositions;
+    RunValues runValues;
 };
 AppendPlacement SaveAppendPlacement();
 void RestoreAppendPlacement(const AppendPlacement &placement);

@@ -222,6 +222,13 @@ int CreateDataFileDialog(HWND hwndOwner)
                               L"Data file length does not fit\r\nits record length.\r\nFile was not changed.");
             return -1;
         }
+        // Records a power cut left all NUL at the end are no data: the run goes on after the last real one.
+        if (!DropTrailingNulRecords()) {
+            bDataFileWriteFailed = 1;
+            ShowFileStartFailure(hwndOwner, L"Cannot open the data file.");
+            CloseDataFile();
+            return -1;
+        }
         const DataFileKind *k = CurrentKind();
         char achStart[16];
         DWORD got = 0;
@@ -251,14 +258,23 @@ int CreateDataFileDialog(HWND hwndOwner)
 
     if (result != 1) {
         if (!WriteOpeningBlock(result)) {
-            CloseDataFile();
             // A new file that could not be started is not left behind under a survey name.
-            if (result == 0) DeleteFile(szDataFilePath);
+            if (result == 0)
+                DiscardNewDataFile();
+            else
+                CloseDataFile();
             return result;
         }
         nRecordingState = -1;
     }
     return result;
+}
+
+// A GPS-only data file runs with zero antenna offsets and the track view; the configured values are kept.
+static void UseGpsOnlyRunValues()
+{
+    ReplaceOffsetsForRun(0.0, 0.0);
+    ReplaceColorViewForRun(0);
 }
 
 int CompleteDataFileOpen(HWND hwndOwner, int nDialogResult)
@@ -273,25 +289,20 @@ int CompleteDataFileOpen(HWND hwndOwner, int nDialogResult)
         return DATAFILE_TAKEN_OVER;
     }
     if (nDialogResult == 0) {
-        if (bInstrumentEnabled == 0) {
-            dGpsOffsetX = dGpsOffsetY = 0.0;
-            nColorMapView = 0;
-        }
+        if (bInstrumentEnabled == 0) UseGpsOnlyRunValues();
         return DATAFILE_NEW;
     }
 
     // An existing file chosen for appending: the checks run before anything is written. An append that does not go
-    // ahead leaves the zone, the map origin and the extent as they were.
+    // ahead leaves the zone, the map origin, the extent and the values the run replaces as they were.
     const AppendPlacement placement = SaveAppendPlacement();
     if (CheckAppendFileForInstrument(owner) != 0 || (bGpsEnabled == 1 && CheckDataFileFitsMap(owner) == 0)) {
         RestoreAppendPlacement(placement);
         CloseDataFile();
         return DATAFILE_NOT_OPEN;
     }
-    if (bInstrumentEnabled == 0) {
-        dGpsOffsetX = dGpsOffsetY = 0.0;
-        nColorMapView = 0;
-    }
+    // Replaced before the opening block's settings save, which keeps the configured values.
+    if (bInstrumentEnabled == 0) UseGpsOnlyRunValues();
     if (!WriteOpeningBlock(1)) {
         RestoreAppendPlacement(placement);
         CloseDataFile();

@@ -1,5 +1,37 @@
 // Data file handle: opening, closing, record building, whole-record writes, the program's copy of what is not yet
 // synced, flush, background sync, failure report, writing again after a failure, put-back, scans.
+//
+// This file owns the open data file's life: the handle, its name, what is kept of it, and whether the disk's copy
+// is trusted. The session and the writers report to it or ask it; nothing else opens, replaces or closes the file.
+//
+//   state       | event                                  | what happens
+//   ------------+----------------------------------------+--------------------------------------------------------
+//   none        | OpenDataFileHandle                     | opened (created when missing); a "~" copy left beside it
+//               |                                        | by a rewrite cut short is kept under a name the operator
+//               |                                        | sees and the operator told; state: trusted
+//   trusted     | OpenDataFileHandle (another starts     | the open file is closed first (as CloseDataFile), then
+//   /untrusted  | while one runs)                        | the new one opened
+//   trusted     | DropTrailingNulRecords (append)        | whole all-NUL records at the end cut off and synced
+//   trusted     | write                                  | appended whole, kept until a sync covers it
+//   trusted     | write fails, disk full                 | nothing of it stays in the file; told ("The disk is
+//               |                                        | full."); still trusted
+//   trusted     | write or sync fails otherwise          | told; state: untrusted
+//   trusted     | sync succeeds (the commit)             | the bytes it covered are on the disk and no longer kept;
+//               |                                        | nothing later takes them back
+//   untrusted   | write                                  | appended and kept (never synced alone: a later sync
+//               |                                        | proves nothing)
+//   untrusted   | FlushDataFile, BeginDataFileRun        | written anew under the name the file has now, replacing
+//               |                                        | only that file; without room for a second copy, cut back
+//               |                                        | to the last good sync and the kept bytes written again in
+//               |                                        | place; synced: trusted. Failing: told, untrusted
+//   untrusted   | another rewrite while one runs         | cannot happen: a rewrite holds the lock through its sync
+//   any         | deleted while open (found by a write,  | put back at its path, its folders made again: from the
+//               | CheckDataFileAtPath, BeginDataFileRun) | kept copy when untrusted (then trusted); told either way
+//   untrusted   | CloseDataFile                          | the rewrite tried once more; when it fails a box says the
+//               |                                        | file's last records may be missing; state: none
+//   trusted     | CloseDataFile                          | closed; state: none
+//   any         | DiscardNewDataFile (a new file whose   | closed without a rewrite and deleted; state: none
+//               | opening block failed)                  |
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -9,6 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -65,6 +98,12 @@ static std::atomic<int> g_bLossPosted{0};
 static HWND g_hwndNotice = nullptr;
 
 static const wchar_t kFileErrorText[] = L"Cannot write to the data file.\r\nCheck the card or disk.\r\nRecording is paused.";
+static const wchar_t kDiskFullText[] =
+    L"Cannot write to the data file.\r\nThe disk is full.\r\nCheck the card or disk.\r\nRecording is paused.";
+static const wchar_t kLastRecordsMissingText[] =
+    L"The data file could not be completed\r\non the card or disk: its last records\r\nmay be missing.";
+static const wchar_t kLastRecordsMissingFullText[] =
+    L"The data file could not be completed\r\non the card or disk: its last records\r\nmay be missing.\r\nThe disk is full.";
 static const wchar_t kPutBackText[] =
     L"The data file was deleted from the disk.\r\nIt has been written back in its place;\r\nnothing was lost.";
 static const wchar_t kNotPutBackText[] =
@@ -72,6 +111,13 @@ static const wchar_t kNotPutBackText[] =
 
 // Posted to the notice window by a writer that found the open file deleted.
 #define WM_DATAFILE_LOST (WM_USER + 41)
+// Posted to the notice window when a rewrite kept a copy it found beside the file (g_twinNotice says where).
+#define WM_DATAFILE_TWIN (WM_USER + 42)
+
+// 1 when the last failure of the open file was for lack of space (the box says so).
+static std::atomic<int> g_bDiskFull{0};
+// The text telling the operator where a copy found beside the file was kept; under g_dataFileLock.
+static std::wstring g_twinNotice;
 
 int DataRecordBytes()
 {
@@ -118,40 +164,152 @@ static void TakeSyncResult(int64_t nCovered, bool bOk)
     g_copy.nSynced = nCovered;
 }
 
-static HANDLE WriteDataFileAnew(HANDLE hOld, const wchar_t *szPath, int64_t nOldBytes, const std::vector<char> *pTail);
+static HANDLE WriteDataFileAnew(HANDLE hOld, const wchar_t *szPath, int64_t nOldBytes, const std::vector<char> *pTail,
+                                DWORD *pdwError = nullptr);
+static bool IsDeletedWhileOpen(HANDLE h);
+
+// The file now holds everything written and a sync covered it; the lock held.
+static void TrustCopy()
+{
+    g_copy.nSynced = g_copy.nEnd;
+    g_copy.bytes.clear();
+    g_copy.bUntrusted = false;
+    g_nCutBackTo = -1;
+}
+
+// hNew, a file written anew with every byte of hOld's and synced, takes hOld's place under szName; the lock held.
+static void AdoptRewrittenHandle(HANDLE hOld, HANDLE hNew, const wchar_t *szName)
+{
+    hDataFile = hNew;
+    ++g_nGeneration;
+    CloseHandle(hOld);
+    TrustCopy();
+    if (szName != szDataFilePath && wcscmp(szName, szDataFilePath) != 0) wcscpy(szDataFilePath, szName);
+}
+
+// Whether the file at szPath is the one open at h (same device and index).
+static bool IsFileAt(HANDLE h, const wchar_t *szPath)
+{
+    HANDLE hAt = CreateFile(szPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (hAt == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION a, b;
+    const bool bSame = GetFileInformationByHandle(h, &a) && GetFileInformationByHandle(hAt, &b) &&
+                       a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+                       a.nFileIndexLow == b.nFileIndexLow;
+    CloseHandle(hAt);
+    return bSame;
+}
+
+// A copy of the file named szName left under "<name>~" (a rewrite cut before its rename reached the disk; it may be
+// the good copy) is moved to "<stem>_kept<n>.<ext>", where the file chooser shows it. Never deleted: true when
+// nothing is left under the "~" name; *pszNotice then tells where it went (empty when there was none), else why it
+// stays.
+static bool KeepTwinOf(const wchar_t *szName, std::wstring *pszNotice)
+{
+    pszNotice->clear();
+    wchar_t szTwin[262];
+    if (swprintf(szTwin, 262, L"%ls~", szName) < 0) return false;
+    if (!FileExistsIgnoreCase(szTwin)) return true;
+    const wchar_t *szBase = wcsrchr(szName, L'\\');
+    szBase = szBase ? szBase + 1 : szName;
+    const wchar_t *szDot = wcsrchr(szBase, L'.');
+    const std::wstring stem(szName, szDot ? (size_t)(szDot - szName) : wcslen(szName));
+    const wchar_t *szExt = szDot ? szDot : L"";
+    for (int n = 1; n < 1000; n++) {
+        wchar_t szKept[261];
+        if (swprintf(szKept, 261, L"%ls_kept%d%ls", stem.c_str(), n, szExt) < 0) break;
+        if (FileExistsIgnoreCase(szKept)) continue;
+        // Never over another file; a rename whose folder sync failed still took place.
+        if (!MoveFileEx(szTwin, szKept, MOVEFILE_WRITE_THROUGH) &&
+            (FileExistsIgnoreCase(szTwin) || !FileExistsIgnoreCase(szKept)))
+            break;
+        const wchar_t *szKeptBase = wcsrchr(szKept, L'\\');
+        *pszNotice = L"A copy of the data file was left beside it\r\nby a save that was cut short.\r\nIt is kept as " +
+                     std::wstring(szKeptBase ? szKeptBase + 1 : szKept) + L".";
+        return true;
+    }
+    const wchar_t *szTwinBase = wcsrchr(szTwin, L'\\');
+    *pszNotice = L"A copy of the data file was left beside it\r\nby a save that was cut short:\r\n" +
+                 std::wstring(szTwinBase ? szTwinBase + 1 : szTwin) + L"\r\nIt was left as it is.";
+    return false;
+}
+
+// The bytes the disk may have lost are written again in place: the file cut back to what the last good sync
+// covered, the bytes kept appended, and synced. Needs no more room than those bytes take (a rewrite needs the
+// whole file's). True when the file is trusted again. The lock held.
+static bool WriteKeptBytesInPlace(HANDLE h)
+{
+    if (!SetEndOfFileAt(h, g_copy.nSynced)) return false;
+    const DWORD nBytes = (DWORD)g_copy.bytes.size();
+    DWORD put = 0;
+    if (nBytes > 0 && !(WriteFile(h, g_copy.bytes.data(), nBytes, &put, nullptr) && put == nBytes)) {
+        // No part of them is left behind: the next write or try starts at the last good sync again.
+        if (put > 0 && !SetEndOfFileAt(h, g_copy.nSynced)) g_nCutBackTo = g_copy.nSynced;
+        return false;
+    }
+    if (!FlushFileBuffers(h)) return false;
+    TrustCopy();
+    return true;
+}
 
 // The disk's copy is not trusted: the file is written anew (the bytes a sync put on the disk, from the open file,
-// then the bytes kept, from the program's copy), synced and put in the file's place. Bytes written again in place
-// may still read back as NULs where the file system lost track of its blocks. True when that succeeded: the new
-// file is open and trusted. The lock held.
+// then the bytes kept, from the program's copy), synced and put in the file's place: under the name it has now (the
+// operator may have renamed it), and only over the file itself. Bytes written again in place may still read back
+// as NULs where the file system lost track of its blocks; without room for a second copy, they are all the same
+// written again in place after the last good sync. True when that succeeded: the file is trusted. The lock held.
 static bool WriteAnewFromCopy(HANDLE h)
 {
     // A device keeps no copy to distrust (and is never replaced by a file).
     if (GetFileType(h) != FILE_TYPE_DISK) {
         if (!FlushFileBuffers(h)) return false;
-        g_copy.nSynced = g_copy.nEnd;
-        g_copy.bytes.clear();
-        g_copy.bUntrusted = false;
+        TrustCopy();
         return true;
     }
+    g_bDiskFull = 0;
     if (!g_copy.bKept) return false;
+    wchar_t szName[261];
+    if (GetFinalPathNameByHandle(h, szName, 261) == 0) {
+        // Deleted while open: the put-back writes it at its path (user-interface thread).
+        if (IsDeletedWhileOpen(h) && g_hwndNotice && !g_bLossPosted.exchange(1))
+            PostMessage(g_hwndNotice, WM_DATAFILE_LOST, 0, 0);
+        return false;
+    }
+    std::wstring notice;
+    const bool bTwinGone = KeepTwinOf(szName, &notice);
+    if (!notice.empty()) {
+        g_twinNotice = notice;
+        if (g_hwndNotice) PostMessage(g_hwndNotice, WM_DATAFILE_TWIN, 0, 0);
+    }
+    if (!bTwinGone) return false;
     wchar_t szNew[262];
-    if (swprintf(szNew, 262, L"%ls~", szDataFilePath) < 0) return false;
-    DeleteFile(szNew);
-    HANDLE hNew = WriteDataFileAnew(h, szNew, g_copy.nSynced, &g_copy.bytes);
-    if (hNew == INVALID_HANDLE_VALUE) return false;
-    if (!MoveFileEx(szNew, szDataFilePath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (swprintf(szNew, 262, L"%ls~", szName) < 0) return false;
+    DWORD dwError = ERROR_SUCCESS;
+    HANDLE hNew = WriteDataFileAnew(h, szNew, g_copy.nSynced, &g_copy.bytes, &dwError);
+    if (hNew == INVALID_HANDLE_VALUE) {
+        if (dwError != ERROR_DISK_FULL) return false;
+        // Told as a full disk when the bytes cannot be written in place either.
+        g_bDiskFull = 1;
+        return WriteKeptBytesInPlace(h);
+    }
+    // Renamed or replaced meanwhile: nothing but the file itself is replaced.
+    if (!IsFileAt(h, szName)) {
         CloseHandle(hNew);
         DeleteFile(szNew);
         return false;
     }
-    hDataFile = hNew;
-    ++g_nGeneration;
-    CloseHandle(h);
-    g_copy.nSynced = g_copy.nEnd;
-    g_copy.bytes.clear();
-    g_copy.bUntrusted = false;
-    g_nCutBackTo = -1;
+    if (!MoveFileEx(szNew, szName, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        if (!IsFileAt(hNew, szName)) {
+            CloseHandle(hNew);
+            DeleteFile(szNew);
+            return false;
+        }
+        // Renamed, but the folder's sync failed: the new file is the data file now, and its name on the disk is
+        // not trusted until the file is written anew again.
+        AdoptRewrittenHandle(h, hNew, szName);
+        g_copy.bUntrusted = true;
+        return false;
+    }
+    AdoptRewrittenHandle(h, hNew, szName);
     return true;
 }
 
@@ -178,10 +336,12 @@ static SyncOutcome SyncOpenDataFile(bool bWriteAgain, int64_t *pnCovered = nullp
     g.unlock();
     // Writers go on meanwhile; the platform keeps the descriptor open while the call runs even if it is closed.
     const bool ok = FlushFileBuffers(h);
+    const bool bFull = !ok && GetLastError() == ERROR_DISK_FULL;
     g.lock();
     g_bSyncing = false;
     g_syncDone.notify_all();
     if (nGeneration != g_nGeneration) return SyncOutcome::None;
+    if (!ok) g_bDiskFull = bFull;
     TakeSyncResult(nCovered, ok);
     return ok ? SyncOutcome::Synced : SyncOutcome::Failed;
 }
@@ -296,6 +456,8 @@ static int NewlineIndex()
     return nl;
 }
 
+static HWND BoxOwner() { return hwndLog ? hwndLog : hwndMain; }
+
 int OpenDataFileHandle()
 {
     CloseDataFile();
@@ -309,23 +471,91 @@ int OpenDataFileHandle()
         bDataFileWriteFailed = 0;
         g_bFailureReported = 0;
         g_bLossPosted = 0;
+        g_bDiskFull = 0;
     }
+    // A copy a rewrite cut short left beside the file stays where the operator sees it.
+    wchar_t szName[261];
+    std::wstring notice;
+    if (GetFileType(h) == FILE_TYPE_DISK && GetFinalPathNameByHandle(h, szName, 261) != 0) KeepTwinOf(szName, &notice);
+    if (!notice.empty()) ShowMessageDialog(BoxOwner(), L"MESSAGEOK", L"WARNING", notice.c_str());
     return 1;
 }
 
 void CloseDataFile()
 {
     HANDLE h;
+    bool bLastRecordsMissing = false;
     {
-        std::lock_guard<std::mutex> g(g_dataFileLock);
+        std::unique_lock<std::mutex> g(g_dataFileLock);
+        g_syncDone.wait(g, [] { return !g_bSyncing; });
+        // Bytes the disk may have lost are never let go without the rewrite tried once more.
         h = hDataFile;
+        if (h != INVALID_HANDLE_VALUE && g_copy.bUntrusted) {
+            bLastRecordsMissing = !WriteAnewFromCopy(h);
+            h = hDataFile;
+        }
         TakeHandle(INVALID_HANDLE_VALUE, 0);
     }
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    if (bLastRecordsMissing)
+        ShowMessageDialog(BoxOwner(), L"MESSAGEOK", L"FILE ERROR",
+                          g_bDiskFull ? kLastRecordsMissingFullText : kLastRecordsMissingText);
 }
 
-static void ShowFileErrorBox(const wchar_t *szText = kFileErrorText)
+void DiscardNewDataFile()
 {
+    HANDLE h;
+    {
+        std::unique_lock<std::mutex> g(g_dataFileLock);
+        g_syncDone.wait(g, [] { return !g_bSyncing; });
+        h = hDataFile;
+        TakeHandle(INVALID_HANDLE_VALUE, 0);
+    }
+    if (h == INVALID_HANDLE_VALUE) return;
+    wchar_t szName[261];
+    const bool bNamed = GetFileType(h) == FILE_TYPE_DISK && GetFinalPathNameByHandle(h, szName, 261) != 0;
+    CloseHandle(h);
+    if (bNamed) DeleteFile(szName);
+}
+
+int DropTrailingNulRecords()
+{
+    std::lock_guard<std::mutex> g(g_dataFileLock);
+    HANDLE h = hDataFile;
+    if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) return 1;
+    const int64_t L = DataRecordBytes();
+    int64_t nSize = 0, nReadAt = 0;
+    if (!GetFileSizeEx(h, &nSize) || !SetFilePointerEx(h, 0, &nReadAt, FILE_CURRENT)) return 0;
+    int64_t nEnd = nSize - nSize % L;
+    if (nEnd != nSize) return 1;  // not whole records: left to the length check
+    // Backwards, a block of whole records at a time, until a record holds anything but NULs.
+    std::vector<char> block(4096 * (size_t)L);
+    bool bFound = false, ok = true;
+    while (ok && !bFound && nEnd > 0) {
+        const int64_t nTake = std::min<int64_t>(nEnd, (int64_t)block.size());
+        DWORD got = 0;
+        ok = SetFilePointerEx(h, nEnd - nTake, nullptr, FILE_BEGIN) &&
+             ReadFile(h, block.data(), (DWORD)nTake, &got, nullptr) && got == (DWORD)nTake;
+        for (int64_t r = nTake - L; ok && r >= 0; r -= L) {
+            if (std::any_of(block.begin() + r, block.begin() + r + L, [](char c) { return c != 0; })) {
+                bFound = true;
+                break;
+            }
+            nEnd -= L;
+        }
+    }
+    SetFilePointerEx(h, nReadAt, nullptr, FILE_BEGIN);
+    if (!ok) return 0;
+    if (nEnd == nSize) return 1;
+    if (!SetEndOfFileAt(h, nEnd) || !FlushFileBuffers(h)) return 0;
+    g_copy.nSynced = g_copy.nEnd = nEnd;
+    g_copy.bytes.clear();
+    return 1;
+}
+
+static void ShowFileErrorBox(const wchar_t *szText = nullptr)
+{
+    if (!szText) szText = g_bDiskFull ? kDiskFullText : kFileErrorText;
     // The session drops to stand-by first: the screen behind the box no longer records.
     if (hwndLog) SendMessage(hwndLog, WM_DATAFILE_ERROR, 0, 0);
     HWND owner = hwndLog ? hwndLog : hwndMain;
@@ -340,6 +570,15 @@ static LRESULT DataFileNoticeWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
     }
     if (msg == WM_DATAFILE_LOST) {
         CheckDataFileAtPath();
+        return 0;
+    }
+    if (msg == WM_DATAFILE_TWIN) {
+        std::wstring notice;
+        {
+            std::lock_guard<std::mutex> g(g_dataFileLock);
+            notice.swap(g_twinNotice);
+        }
+        if (!notice.empty()) ShowMessageDialog(BoxOwner(), L"MESSAGEOK", L"WARNING", notice.c_str());
         return 0;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -379,6 +618,9 @@ int BeginDataFileRun()
 {
     bDataFileWriteFailed = 0;
     g_bFailureReported = 0;
+    // A file deleted (or its folder removed) since the pause is put back first, from the kept copy when the disk's
+    // is not trusted: the rewrite below replaces only the file itself, where it is.
+    if (!CheckDataFileAtPath()) return 0;
     // After a failure the file is written anew, with the bytes the disk may have lost, before the run writes.
     std::unique_lock<std::mutex> g(g_dataFileLock);
     g_syncDone.wait(g, [] { return !g_bSyncing; });
@@ -434,6 +676,7 @@ int WriteDataRecords(const char *pRecords, int nCount)
     }
     // A full disk refuses the bytes before they reach the file; any other failure leaves what was written before
     // in doubt.
+    if (!ok) g_bDiskFull = dwError == ERROR_DISK_FULL;
     if (!ok && dwError != ERROR_DISK_FULL) g_copy.bUntrusted = true;
     g.unlock();
     if (!ok) {
@@ -458,11 +701,17 @@ static void MakeFoldersOf(const wchar_t *szPath)
 
 // Writes a new file at szPath (which must not exist): the first nOldBytes of the open file hOld (all of them when
 // -1), then pTail's bytes, synced; returns its handle with hOld's read offset, or INVALID_HANDLE_VALUE (nothing left
-// behind) when it fails.
-static HANDLE WriteDataFileAnew(HANDLE hOld, const wchar_t *szPath, int64_t nOldBytes, const std::vector<char> *pTail)
+// behind) when it fails, *pdwError then saying why.
+static HANDLE WriteDataFileAnew(HANDLE hOld, const wchar_t *szPath, int64_t nOldBytes, const std::vector<char> *pTail,
+                                DWORD *pdwError)
 {
+    DWORD dwIgnored = 0;
+    if (!pdwError) pdwError = &dwIgnored;
     HANDLE hNew = CreateFile(szPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    if (hNew == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
+    if (hNew == INVALID_HANDLE_VALUE) {
+        *pdwError = GetLastError();
+        return INVALID_HANDLE_VALUE;
+    }
     int64_t nReadAt = 0;
     bool ok = SetFilePointerEx(hOld, 0, &nReadAt, FILE_CURRENT) && SetFilePointerEx(hOld, 0, nullptr, FILE_BEGIN);
     if (ok && nOldBytes < 0) ok = GetFileSizeEx(hOld, &nOldBytes);
@@ -479,6 +728,7 @@ static HANDLE WriteDataFileAnew(HANDLE hOld, const wchar_t *szPath, int64_t nOld
     if (ok && nTail > 0) ok = WriteFile(hNew, pTail->data(), nTail, &put, nullptr) && put == nTail;
     int64_t nNewSize = -1;
     ok = ok && GetFileSizeEx(hNew, &nNewSize) && nNewSize == nOldBytes + nTail && FlushFileBuffers(hNew);
+    *pdwError = ok ? ERROR_SUCCESS : GetLastError();
     SetFilePointerEx(hOld, nReadAt, nullptr, FILE_BEGIN);
     if (!ok) {
         CloseHandle(hNew);
@@ -489,11 +739,16 @@ static HANDLE WriteDataFileAnew(HANDLE hOld, const wchar_t *szPath, int64_t nOld
     return hNew;
 }
 
-// Writes every byte of the deleted open file hOld into a new file at szDataFilePath (its folders made again).
+// Writes every byte of the deleted open file hOld into a new file at szDataFilePath (its folders made again). When
+// the disk's copy is not trusted, the bytes after the last good sync come from the program's copy, and the file put
+// back is trusted. The lock held.
 static HANDLE PutBackDataFile(HANDLE hOld)
 {
     MakeFoldersOf(szDataFilePath);
-    return WriteDataFileAnew(hOld, szDataFilePath, -1, nullptr);
+    if (!g_copy.bUntrusted || !g_copy.bKept) return WriteDataFileAnew(hOld, szDataFilePath, -1, nullptr);
+    HANDLE hNew = WriteDataFileAnew(hOld, szDataFilePath, g_copy.nSynced, &g_copy.bytes);
+    if (hNew != INVALID_HANDLE_VALUE) TrustCopy();
+    return hNew;
 }
 
 // Whether the file open at h is no longer under any name (deleted while open).
@@ -512,13 +767,14 @@ int CheckDataFileAtPath()
     if (!IsDeletedWhileOpen(hOld)) return 1;
     HANDLE hNew = PutBackDataFile(hOld);
     if (hNew != INVALID_HANDLE_VALUE) {
-        // The same bytes at the same places: what is kept of them, and whether the disk is trusted, go on.
+        // The same bytes at the same places: what is kept of them, and whether the disk is trusted, go on (a file
+        // put back from the kept copy is trusted).
         hDataFile = hNew;
         ++g_nGeneration;
         g_bLossPosted = 0;
         g.unlock();
         CloseHandle(hOld);
-        ShowMessageDialog(hwndLog ? hwndLog : hwndMain, L"MESSAGEOK", L"WARNING", kPutBackText);
+        ShowMessageDialog(BoxOwner(), L"MESSAGEOK", L"WARNING", kPutBackText);
         return 1;
     }
     g.unlock();

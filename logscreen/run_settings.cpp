@@ -8,12 +8,17 @@
 //
 //   state     | event                              | what happens
 //   ----------+------------------------------------+---------------------------------------------------------------
-//   in force  | Keep...(configured)                | the configured value is kept; state: kept
-//   kept      | Keep...(any)                       | nothing (the first value a run keeps is the configured one)
+//   in force  | Replace...ForRun(run's value)      | the configured value is kept, the run's is in force; state: kept
+//   kept      | Replace...ForRun(run's value)      | the run's value is in force; the kept one stays (another
+//             |                                    | replacement while one runs never keeps a run's value)
 //   in force  | SaveSettingsKeepingConfiguration   | the file gets the value in force
 //   kept      | SaveSettingsKeepingConfiguration   | the file gets the kept value; the run's value stays in force
 //   kept      | RestoreConfiguredValues            | the kept value is in force again; state: in force
 //   in force  | RestoreConfiguredValues            | nothing
+//   any       | PutBackRunValues(taken)            | the values in force and the state as when taken (a step that
+//             |                                    | did not go ahead, e.g. an append whose opening block failed)
+//   kept      | after the commit (the save)        | the file holds the configured value; nothing the run does
+//             |                                    | later (a put-back, an end) writes the run's value there
 //
 // User-interface thread only.
 #include "logscreen/run_settings.h"
@@ -30,19 +35,42 @@ double dKeptOffsetX = 0.0, dKeptOffsetY = 0.0;
 
 }  // namespace
 
-void KeepConfiguredColorView(int nView)
+void ReplaceColorViewForRun(int nView)
 {
-    if (bViewKept) return;
-    nKeptColorMapView = nView;
-    bViewKept = 1;
+    if (!bViewKept) {
+        nKeptColorMapView = nColorMapView;
+        bViewKept = 1;
+    }
+    nColorMapView = nView;
 }
 
-void KeepConfiguredOffsets(double dOffsetX, double dOffsetY)
+void ReplaceOffsetsForRun(double dOffsetX, double dOffsetY)
 {
-    if (bOffsetsKept) return;
-    dKeptOffsetX = dOffsetX;
-    dKeptOffsetY = dOffsetY;
-    bOffsetsKept = 1;
+    if (!bOffsetsKept) {
+        dKeptOffsetX = dGpsOffsetX;
+        dKeptOffsetY = dGpsOffsetY;
+        bOffsetsKept = 1;
+    }
+    dGpsOffsetX = dOffsetX;
+    dGpsOffsetY = dOffsetY;
+}
+
+RunValues TakeRunValues()
+{
+    return RunValues{nColorMapView, dGpsOffsetX,  dGpsOffsetY,  bViewKept,
+                     nKeptColorMapView, bOffsetsKept, dKeptOffsetX, dKeptOffsetY};
+}
+
+void PutBackRunValues(const RunValues &values)
+{
+    nColorMapView = values.nView;
+    dGpsOffsetX = values.dOffsetX;
+    dGpsOffsetY = values.dOffsetY;
+    bViewKept = values.bViewKept;
+    nKeptColorMapView = values.nKeptView;
+    bOffsetsKept = values.bOffsetsKept;
+    dKeptOffsetX = values.dKeptOffsetX;
+    dKeptOffsetY = values.dKeptOffsetY;
 }
 
 void RestoreConfiguredValues()

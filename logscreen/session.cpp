@@ -244,8 +244,6 @@ void ReleaseGivenUpLink()
 int CreateDataFileStep()
 {
     bMapUpdatesOn = 0;
-    const double dOffsetX = dGpsOffsetX, dOffsetY = dGpsOffsetY;
-    const int nView = nColorMapView;
     int nResult = CreateDataFileDialog(hwndLog);
     WaitMilliseconds(50);
     int bRedraw = 1;
@@ -256,14 +254,6 @@ int CreateDataFileStep()
 
         int nOutcome = CompleteDataFileOpen(hwndLog, nResult);
         if (nOutcome == DATAFILE_NEW || nOutcome == DATAFILE_TAKEN_OVER || nOutcome == DATAFILE_APPENDED) {
-            if (bInstrumentEnabled == 0 && nOutcome != DATAFILE_TAKEN_OVER) {
-                // The run uses zero offsets and the track view; the configuration file keeps the operator's values.
-                KeepConfiguredOffsets(dOffsetX, dOffsetY);
-                KeepConfiguredColorView(nView);
-                dGpsOffsetX = dGpsOffsetY = 0.0;
-                nColorMapView = 0;
-                if (nOutcome == DATAFILE_APPENDED) SaveSettingsKeepingConfiguration();
-            }
             if (nOutcome == DATAFILE_APPENDED && bGpsEnabled == 1) {
                 Repaint();
                 ShowPleaseWait();

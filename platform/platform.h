@@ -567,6 +567,7 @@ BOOL ChooseColor(CHOOSECOLOR *);
 #define ERROR_NOT_SUPPORTED 50
 #define ERROR_DIR_NOT_EMPTY 145
 #define ERROR_FILE_TOO_LARGE 223
+#define ERROR_INSUFFICIENT_BUFFER 122
 #define ERROR_NOACCESS 998
 #define ERROR_CANT_RESOLVE_FILENAME 1921
 
@@ -615,6 +616,10 @@ struct BY_HANDLE_FILE_INFORMATION {
     DWORD nFileIndexLow;
 };
 BOOL GetFileInformationByHandle(HANDLE, BY_HANDLE_FILE_INFORMATION *);
+// The name the handle's file has now (it may have been renamed while open), as a drive path (C:\\...), or as its own
+// path when it lies outside the drive folders. Returns the characters written (without the zero), 0 when the file has
+// no name any more (deleted while open), is no file, or the name does not fit in len characters.
+DWORD GetFinalPathNameByHandle(HANDLE, wchar_t *drivePath, DWORD len);
 BOOL CloseHandle(HANDLE);
 BOOL DeleteFile(const wchar_t *path);
 // Renames a file; with MOVEFILE_REPLACE_EXISTING an existing target is replaced in one step (a reader sees the old

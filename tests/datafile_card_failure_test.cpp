@@ -1,6 +1,9 @@
 // A card that fails while recording: a failed sync is a failed write (a file system gone read-only included), and
-// after one the next run first writes again, from the program's own copy, what the card may have lost. The cases
-// that matter run on a real ext4 card image (a loop mount, as root); the others stand a platform hook in for it.
+// after one the next run first writes again, from the program's own copy, what the card may have lost: under the
+// file's own name and over nothing but the file, in place when the card has no room for a second copy, never
+// dropped at close, and with a copy a cut rewrite left beside the file kept. A file opened for appending loses the
+// all-NUL records a power cut left at its end. The cases that matter run on a real ext4 card image (a loop mount, as
+// root); the others stand a platform hook in for it.
 #include "datafile_test_support.h"
 
 #include <algorithm>
@@ -8,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -72,7 +76,9 @@ protected:
     int FileErrors()
     {
         int n = 0;
-        for (const ShownDialog &d : MessageBoxesShown()) n += d.caption == L"FILE ERROR" && d.text == kFileErrorText;
+        // A write-back the card's storage refused for space may be told as a full disk.
+        for (const ShownDialog &d : MessageBoxesShown())
+            n += d.caption == L"FILE ERROR" && (d.text == kFileErrorText || d.text == kDiskFullText);
         return n;
     }
 };
@@ -144,6 +150,142 @@ TEST_F(DataFileCardFailureTest, WritingAgainEndsTheFileAtItsLastWholeRecord)
     EXPECT_EQ(ReadFileBytes(path), expected);
 }
 
+// The file renamed while open, and another put at its old name: the rewrite writes the survey under its new name
+// and leaves the other file alone.
+TEST_F(DataFileCardFailureTest, RewriteKeepsToTheRenamedFileAndReplacesNothingElse)
+{
+    Build(INSTRUMENT_EM61MK2, 0);
+    const std::string path = OpenFile(L"first.T61");
+    std::string expected = WriteEvents("HEAD", 2);
+    ASSERT_EQ(FlushDataFile(), 1);
+    const size_t nSynced = expected.size();
+    expected += WriteEvents("RUN", 3);
+    PlatformFailFileSyncs(true);
+    EXPECT_EQ(FlushDataFile(), 0);
+    PlatformFailFileSyncs(false);
+    const std::string renamed = DataPath("renamed.T61");
+    std::filesystem::rename(path, renamed);
+    LoseFileBytesFrom(renamed, nSynced);
+    WriteFileBytes(path, "someone else's");
+
+    EXPECT_EQ(BeginDataFileRun(), 1);
+    EXPECT_EQ(ReadFileBytes(path), "someone else's");
+    EXPECT_EQ(ReadFileBytes(renamed), expected);
+    expected += WriteEvents("NEXT", 1);
+    EXPECT_EQ(FlushDataFile(), 1);
+    EXPECT_EQ(ReadFileBytes(renamed), expected);
+    EXPECT_EQ(ReadFileBytes(path), "someone else's");
+}
+
+// A file chosen for appending under another letter case is written anew under its own name: no twin.
+TEST_F(DataFileCardFailureTest, RewriteOfAFileChosenUnderAnotherLetterCaseMakesNoTwin)
+{
+    Build(INSTRUMENT_EM61MK2, 0);
+    PlainLine();
+    bGpsEnabled = 0;
+    PlatformScriptFileChooser(L"C:\\data\\case.T61");
+    ASSERT_EQ(CompleteDataFileOpen(nullptr, CreateDataFileDialog(nullptr)), DATAFILE_NEW);
+    CloseDataFile();
+    PlatformScriptFileChooser(L"C:\\data\\CASE.t61");
+    ASSERT_EQ(CompleteDataFileOpen(nullptr, CreateDataFileDialog(nullptr)), DATAFILE_APPENDED);
+    const std::string path = DataPath("case.T61");
+    std::string expected = ReadFileBytes(path);
+    const size_t nSynced = expected.size();
+    expected += WriteEvents("RUN", 3);
+    PlatformFailFileSyncs(true);
+    EXPECT_EQ(FlushDataFile(), 0);
+    PlatformFailFileSyncs(false);
+    LoseFileBytesFrom(path, nSynced);
+
+    EXPECT_EQ(BeginDataFileRun(), 1);
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(root + "/C/data"))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"case.T61"});
+    EXPECT_EQ(ReadFileBytes(path), expected);
+}
+
+// The data folder removed with the file after a failed sync: Go puts the file back whole, from the program's copy,
+// tells the operator, and records, as without the sync failure.
+TEST_F(DataFileCardFailureTest, FolderRemovedAfterAFailedSyncIsPutBackAndTheRunStarts)
+{
+    Build(INSTRUMENT_EM61MK2, 0);
+    const std::string path = OpenFile(L"gone.T61");
+    std::string expected = WriteEvents("HEAD", 2);
+    ASSERT_EQ(FlushDataFile(), 1);
+    const size_t nSynced = expected.size();
+    expected += WriteEvents("RUN", 3);
+    PlatformFailFileSyncs(true);
+    EXPECT_EQ(FlushDataFile(), 0);
+    PlatformFailFileSyncs(false);
+    LoseFileBytesFrom(path, nSynced);
+    std::filesystem::remove_all(root + "/C/data");
+
+    // As the session's Go asks.
+    EXPECT_EQ(BeginDataFileRun(), 1);
+    EXPECT_EQ(CheckDataFileAtPath(), 1);
+    EXPECT_EQ(ReadFileBytes(path), expected);
+    expected += WriteEvents("$STARTED", 1);
+    EXPECT_EQ(FlushDataFile(), 1);
+    EXPECT_EQ(ReadFileBytes(path), expected);
+    int nPutBack = 0, nFileErrors = 0;
+    for (const ShownDialog &d : MessageBoxesShown()) {
+        nPutBack += d.caption == L"WARNING" && d.text.find(L"written back") != std::wstring::npos;
+        nFileErrors += d.caption == L"FILE ERROR";
+    }
+    EXPECT_EQ(nPutBack, 1);
+    EXPECT_EQ(nFileErrors, 1);  // the failed sync's
+}
+
+// A GPS-only session appends to its file on a card that cannot take the opening block: the antenna offsets and the
+// colour view stay the configured ones, in force and in the configuration file, and the next File on a working card
+// keeps them too.
+TEST_F(DataFileCardFailureTest, AppendThatCannotBeWrittenKeepsTheConfiguredOffsetsAndView)
+{
+    Build(INSTRUMENT_EM61MK2, 0);
+    PlainLine();
+    bInstrumentEnabled = 0;
+    bGpsEnabled = 0;
+    EnsureRootFolders();
+    PlatformScriptFileChooser(L"C:\\data\\track.GXY");
+    ASSERT_EQ(CompleteDataFileOpen(nullptr, CreateDataFileDialog(nullptr)), DATAFILE_NEW);
+    CloseDataFile();
+    RestoreConfiguredValues();
+
+    dGpsOffsetX = 0.75;
+    dGpsOffsetY = -0.5;
+    nColorMapView = 2;
+    SaveSettingsKeepingConfiguration();
+    PlatformScriptFileChooser(L"C:\\data\\track.GXY");
+    const int nResult = CreateDataFileDialog(nullptr);
+    ASSERT_EQ(nResult, 1);
+    PlatformFailFileSyncs(true);
+    EXPECT_EQ(CompleteDataFileOpen(nullptr, nResult), DATAFILE_WRITE_FAILED);
+    PlatformFailFileSyncs(false);
+    EXPECT_EQ(dGpsOffsetX, 0.75);
+    EXPECT_EQ(dGpsOffsetY, -0.5);
+    EXPECT_EQ(nColorMapView, 2);
+    // The X offset as the configuration file holds it (this build stores the Y offset of the setup dialog).
+    auto expectSaved = [] {
+        dGpsOffsetX = 9.0;
+        ASSERT_EQ(LoadSaveSettingsFile(0), 1);
+        EXPECT_NEAR(dGpsOffsetX, 0.75, 1e-9);
+    };
+    expectSaved();
+
+    // The next File on a working card: the run's zeros in force, the configuration kept.
+    nColorMapView = 2;
+    PlatformScriptFileChooser(L"C:\\data\\next.GXY");
+    ASSERT_EQ(CompleteDataFileOpen(nullptr, CreateDataFileDialog(nullptr)), DATAFILE_NEW);
+    EXPECT_EQ(dGpsOffsetX, 0.0);
+    EXPECT_EQ(nColorMapView, 0);
+    SaveSettingsKeepingConfiguration();
+    RestoreConfiguredValues();
+    EXPECT_EQ(dGpsOffsetX, 0.75);
+    EXPECT_EQ(nColorMapView, 2);
+    expectSaved();
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // A File that cannot start
 // ---------------------------------------------------------------------------------------------------------------
@@ -162,6 +304,8 @@ TEST_F(DataFileCardFailureTest, NewFileThatCannotBeStartedIsRemoved)
     EXPECT_FALSE(std::filesystem::exists(DataPath("unsynced.T61")));
     EXPECT_EQ(CompleteDataFileOpen(nullptr, nResult), DATAFILE_WRITE_FAILED);
     EXPECT_EQ(FileErrors(), 1);
+    // Nothing of it is kept, so nothing is told missing at its close.
+    EXPECT_EQ(MessageBoxesShown().size(), 1u);
 }
 
 // Out of file handles, File tells the operator why: for the file chooser, or for the data file itself.
@@ -244,6 +388,9 @@ protected:
     void TearDown() override
     {
         CloseDataFile();
+        // The file chooser made the data folder the current one: a folder in use keeps the card (and its loop
+        // device) from being let go.
+        LeaveCard();
         if (bCardMounted) umount2(card.c_str(), MNT_DETACH);
         if (bRamMounted) umount2(ram.c_str(), MNT_DETACH);
         DataFileCardFailureTest::TearDown();
@@ -256,8 +403,10 @@ protected:
         bCardMounted = Run("mount -o loop '" + image + "' '" + card + "'");
         return bCardMounted;
     }
+    void LeaveCard() { ASSERT_EQ(chdir(root.c_str()), 0); }
     void RemountCard()
     {
+        LeaveCard();
         ASSERT_TRUE(Run("umount '" + card + "'"));
         bCardMounted = false;
         ASSERT_TRUE(MountCard());
@@ -297,6 +446,43 @@ protected:
         Run("dd if=/dev/zero of='" + ram + "/fill' bs=64k");
     }
     void TakeNewBlocksAgain() { ASSERT_TRUE(std::filesystem::remove(ram + "/fill")); }
+
+    // The card's file system has no block left for new data (a file of its own takes them all).
+    void FillCard()
+    {
+        Run("dd if=/dev/zero of='" + card + "/filler.bin' bs=4k");
+        ASSERT_TRUE(Run("sync -f '" + card + "'"));
+    }
+
+    // After a sync that failed: the card lost what was written since the last good one (read back as NULs).
+    void FailSyncAndLoseFrom(const std::string &path, size_t nSynced)
+    {
+        PlatformFailFileSyncs(true);
+        EXPECT_EQ(FlushDataFile(), 0);
+        PlatformFailFileSyncs(false);
+        LoseFileBytesFrom(path, nSynced);
+    }
+
+    // A file whose last 400 records the card lost after a failed sync (the program keeps them), on a card then
+    // filled: returns the bytes the file should hold; *pPath its path.
+    std::string KeptBytesOnAFullCard(const wchar_t *name, std::string *pPath)
+    {
+        *pPath = OpenFile(name);
+        std::string expected = WriteEvents("HEAD", 3);
+        EXPECT_EQ(FlushDataFile(), 1);
+        const size_t nSynced = expected.size();
+        expected += WriteManyRecords(400);
+        FailSyncAndLoseFrom(*pPath, nSynced);
+        FillCard();
+        return expected;
+    }
+
+    int BoxesWith(const std::wstring &caption, const std::wstring &text)
+    {
+        int n = 0;
+        for (const ShownDialog &d : MessageBoxesShown()) n += d.caption == caption && d.text == text;
+        return n;
+    }
 
     std::string ram, image, card;
     bool bRamMounted = false, bCardMounted = false;
@@ -358,6 +544,151 @@ TEST_F(CardImageTest, RecordsLostByAFailedWriteBackAreWrittenAgainBeforeTheNextR
     CloseDataFile();
     RemountCard();
     EXPECT_EQ(ReadFileBytes(path), expected);
+}
+
+// A card with too little room for a second copy of the file: the rewrite after a failed sync writes the kept bytes
+// again in place after what the last good sync covered, and the card holds every record after a remount.
+TEST_F(CardImageTest, CardWithoutRoomForASecondCopyGetsTheKeptBytesInPlace)
+{
+    Build(INSTRUMENT_EM61MK2, 0);
+    std::string path;
+    std::string expected = KeptBytesOnAFullCard(L"nearfull.T61", &path);
+    struct stat before;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+    EXPECT_EQ(BeginDataFileRun(), 1);
+    // The same file, written again in place.
+    struct stat after;
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    expected += WriteEvents("$STARTED", 1);
+    EXPECT_EQ(FlushDataFile(), 1);
+    EXPECT_EQ(FileErrors(), 1);
+    CloseDataFile();
+    RemountCard();
+    EXPECT_EQ(ReadFileBytes(path), expected);
+}
+
+// A write the full card cannot take: the box says the disk is full.
+TEST_F(CardImageTest, WriteOnAFullCardSaysTheDiskIsFull)
+{
+    Build(INSTRUMENT_EM61MK2, 0);
+    OpenFile(L"nospace.T61");
+    WriteEvents("HEAD", 3);
+    ASSERT_EQ(FlushDataFile(), 1);
+    FillCard();
+    std::string block;
+    for (int i = 0; i < 2000; i++) block += Rec("XFULL");
+    EXPECT_EQ(WriteDataRecords(block.data(), 2000), 0);
+    EXPECT_EQ(BoxesWith(L"FILE ERROR", kDiskFullText), 1);
+    EXPECT_EQ(FileErrors(), 1);
+}
+
+// Closing a file whose kept bytes were not written again: the rewrite is tried at close (in place on a full card);
+// when even that fails, a box says the file's last records may be missing.
+struct CloseCase {
+    const char *what;
+    bool bCardStillFails;
+};
+void PrintTo(const CloseCase &c, std::ostream *os) { *os << c.what; }
+
+class CardCloseTest : public CardImageTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CardCloseTest, KeptBytesAreNeverDroppedUntold)
+{
+    Build(INSTRUMENT_EM61MK2, 0);
+    std::string path;
+    const std::string expected = KeptBytesOnAFullCard(L"closing.T61", &path);
+    PlatformFailFileSyncs(GetParam().bCardStillFails);
+    CloseDataFile();
+    PlatformFailFileSyncs(false);
+    EXPECT_EQ(BoxesWith(L"FILE ERROR", L"The data file could not be completed\r\non the card or disk: its last "
+                                       L"records\r\nmay be missing.\r\nThe disk is full."),
+              GetParam().bCardStillFails ? 1 : 0);
+    RemountCard();
+    if (!GetParam().bCardStillFails) {
+        EXPECT_EQ(ReadFileBytes(path), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Close, CardCloseTest,
+                         ::testing::Values(CloseCase{"RepairedInPlace", false}, CloseCase{"CardStillFails", true}),
+                         [](const ::testing::TestParamInfo<CloseCase> &info) { return std::string(info.param.what); });
+
+// A copy a cut rewrite left beside the file ("name~", here the good one) is never deleted: met when the file is
+// opened or before the next rewrite, it is kept where the file chooser shows it, and the operator told.
+struct TwinCase {
+    const char *what;
+    bool bAtOpening;
+};
+void PrintTo(const TwinCase &c, std::ostream *os) { *os << c.what; }
+
+class CardTwinTest : public CardImageTest, public ::testing::WithParamInterface<TwinCase> {};
+
+TEST_P(CardTwinTest, CopyLeftBesideTheFileIsKeptAndTold)
+{
+    Build(INSTRUMENT_EM61MK2, 0);
+    const std::string path = OpenFile(L"twin.T61");
+    std::string expected = WriteEvents("HEAD", 2);
+    ASSERT_EQ(FlushDataFile(), 1);
+    const std::string twin = expected + Event("GOOD COPY");
+    if (GetParam().bAtOpening) {
+        CloseDataFile();
+        WriteFileBytes(path + "~", twin);
+        OpenFile(L"twin.T61");
+    } else {
+        expected += WriteEvents("RUN", 2);
+        PlatformFailFileSyncs(true);
+        EXPECT_EQ(FlushDataFile(), 0);
+        PlatformFailFileSyncs(false);
+        WriteFileBytes(path + "~", twin);
+        EXPECT_EQ(BeginDataFileRun(), 1);
+    }
+    const std::wstring told = L"A copy of the data file was left beside it\r\nby a save that was cut short.\r\nIt is "
+                              L"kept as twin_kept1.T61.";
+    EXPECT_TRUE(PlatformWaitFor([&] { return BoxesWith(L"WARNING", told) == 1; }, 60000));
+    CloseDataFile();
+    RemountCard();
+    EXPECT_FALSE(std::filesystem::exists(path + "~"));
+    EXPECT_EQ(ReadFileBytes(DataPath("twin_kept1.T61")), twin);
+    EXPECT_EQ(ReadFileBytes(path), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Twin, CardTwinTest,
+                         ::testing::Values(TwinCase{"AtOpening", true}, TwinCase{"BeforeARewrite", false}),
+                         [](const ::testing::TestParamInfo<TwinCase> &info) { return std::string(info.param.what); });
+
+// A file whose last records a power cut left all NUL is appended to after its last real record; a NUL record
+// inside the file stays as it is.
+TEST_F(CardImageTest, AppendStartsAfterTheLastRecordThatIsNotAllNul)
+{
+    Build(INSTRUMENT_EM61MK2, 0);
+    PlainLine();
+    bGpsEnabled = 0;
+    PlatformScriptFileChooser(L"C:\\data\\cut.T61");
+    ASSERT_EQ(CompleteDataFileOpen(nullptr, CreateDataFileDialog(nullptr)), DATAFILE_NEW);
+    const std::string inside(27, '\0');
+    ASSERT_EQ(WriteDataRecords(inside.data(), 1), 1);
+    WriteEvents("LAST", 1);
+    ASSERT_EQ(FlushDataFile(), 1);
+    CloseDataFile();
+    const std::string path = DataPath("cut.T61");
+    const std::string before = ReadFileBytes(path);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        out << std::string(3 * 27, '\0');
+    }
+    RemountCard();
+
+    PlatformScriptFileChooser(L"C:\\data\\cut.T61");
+    ASSERT_EQ(CompleteDataFileOpen(nullptr, CreateDataFileDialog(nullptr)), DATAFILE_APPENDED);
+    CloseDataFile();
+    RemountCard();
+    const std::string after = ReadFileBytes(path);
+    EXPECT_EQ(after.substr(0, before.size()), before);
+    ASSERT_GT(after.size(), before.size());
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\0'), 27);
+    EXPECT_NE(after[before.size()], '\0');
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST_F(DataFileLossTest, FullDiskLeavesNoPartRecordAndNothingShiftedAfterSpaceIs
     EXPECT_EQ(WriteTimeRecord(), 0);
     EXPECT_EQ(WriteMarkerRecords('{', 1, 1, 2, 3, 4), 0);
     EXPECT_EQ(ReadFileBytes(path), bytes);
-    EXPECT_EQ(Count(L"FILE ERROR", kFileErrorText), 1);
+    EXPECT_EQ(Count(L"FILE ERROR", kDiskFullText), 1);
 
     std::filesystem::remove(DataPath("filler.bin"));
     BeginDataFileRun();
@@ -94,7 +94,7 @@ TEST_F(DataFileLossTest, EachRecordingRunTellsItsFailure)
         EXPECT_EQ(WriteTaggedRecord(L"$STARTED", 'X'), 0);
         EXPECT_EQ(WriteTimeRecord(), 0);
         EXPECT_EQ(bDataFileWriteFailed.load(), 1);
-        EXPECT_EQ(Count(L"FILE ERROR", kFileErrorText), run);
+        EXPECT_EQ(Count(L"FILE ERROR", kDiskFullText), run);
     }
 }
 

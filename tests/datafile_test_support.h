@@ -179,6 +179,10 @@ inline std::string Rec(const std::string &content, int L = 27)
 inline const wchar_t kFileErrorText[] =
     L"Cannot write to the data file.\r\nCheck the card or disk.\r\nRecording is paused.";
 
+// The same when the disk had no room for it.
+inline const wchar_t kDiskFullText[] =
+    L"Cannot write to the data file.\r\nThe disk is full.\r\nCheck the card or disk.\r\nRecording is paused.";
+
 // An event record of this label at the fixed tick.
 inline std::string Event(const std::string &label)
 {

@@ -1,5 +1,6 @@
-// A data file that cannot be written (/dev/full): one FILE ERROR box per opened file, from the user-interface
-// thread or handed over by a reader thread, the failure returned, and a new file that cannot be started refused.
+// A data file that cannot be written (/dev/full): one FILE ERROR box per opened file, saying the disk is full, from
+// the user-interface thread or handed over by a reader thread, the failure returned, and a new file that cannot be
+// started refused.
 #include "datafile_test_support.h"
 
 #include <thread>
@@ -30,7 +31,7 @@ TEST_F(DataFileWriteFailureTest, FullDeviceGivesOneBoxAndAFailure)
     std::vector<ShownDialog> errors = FileErrors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].templateName, L"MESSAGEOK");
-    EXPECT_EQ(errors[0].text, kFileErrorText);
+    EXPECT_EQ(errors[0].text, kDiskFullText);
 
     // Reopened, the next failure is told again.
     ASSERT_EQ(OpenDataFileHandle(), 1);
@@ -87,7 +88,7 @@ TEST_F(DataFileWriteFailureTest, NewFileThatCannotBeWrittenIsNotTakenAsOpen)
     std::vector<ShownDialog> boxes = MessageBoxesShown();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, L"FILE ERROR");
-    EXPECT_EQ(boxes[0].text, kFileErrorText);
+    EXPECT_EQ(boxes[0].text, kDiskFullText);
 }
 
 }  // namespace

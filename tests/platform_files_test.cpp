@@ -420,6 +420,41 @@ TEST_F(PlatformFiles, FileInformationCountsTheNamesOfTheOpenFile) {
     EXPECT_FALSE(GetFileInformationByHandle(h, &info));
 }
 
+// The name of the open file follows a rename, keeps the letter case it has on the disk, reads as a drive path under
+// the root and as its own path outside it, and is gone once the file is deleted.
+TEST_F(PlatformFiles, FinalNameOfTheOpenFileFollowsItsRenames) {
+    const std::string folder = root_ + "/C/ProgramData/Ulvane/";
+    HANDLE h = Open(L"C:\\ProgramData\\Ulvane\\Name.T61", GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    wchar_t name[261];
+    ASSERT_NE(GetFinalPathNameByHandle(h, name, 261), 0u);
+    EXPECT_EQ(std::wstring(name), L"C:\\ProgramData\\Ulvane\\Name.T61");
+    ASSERT_EQ(rename((folder + "Name.T61").c_str(), (folder + "other.T61").c_str()), 0);
+    ASSERT_NE(GetFinalPathNameByHandle(h, name, 261), 0u);
+    EXPECT_EQ(std::wstring(name), L"C:\\ProgramData\\Ulvane\\other.T61");
+    EXPECT_EQ(GetFinalPathNameByHandle(h, name, 10), 0u);
+    CloseHandle(h);
+    h = Open(L"C:\\ProgramData\\Ulvane\\OTHER.t61", GENERIC_READ, OPEN_EXISTING);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ASSERT_NE(GetFinalPathNameByHandle(h, name, 261), 0u);
+    EXPECT_EQ(std::wstring(name), L"C:\\ProgramData\\Ulvane\\other.T61");
+    ASSERT_EQ(unlink((folder + "other.T61").c_str()), 0);
+    EXPECT_EQ(GetFinalPathNameByHandle(h, name, 261), 0u);
+    CloseHandle(h);
+
+    char outside[] = "/tmp/ulvane-outside-XXXXXX";
+    const int fd = mkstemp(outside);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const std::string outsidePath = outside;
+    h = Open(std::wstring(outsidePath.begin(), outsidePath.end()).c_str(), GENERIC_READ, OPEN_EXISTING);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ASSERT_NE(GetFinalPathNameByHandle(h, name, 261), 0u);
+    EXPECT_EQ(std::wstring(name), std::wstring(outsidePath.begin(), outsidePath.end()));
+    CloseHandle(h);
+    unlink(outside);
+}
+
 TEST_F(PlatformFiles, ClosingTwiceOrClosingNonsenseIsHarmless) {
     HANDLE h = Open(L"C:\\ProgramData\\Ulvane\\c.txt", GENERIC_WRITE, CREATE_ALWAYS);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);

@@ -1,7 +1,12 @@
 // File handles: open dispositions, append-only writes under one lock, own read offsets, fsync, cut-back, identity.
 #include "platform/posix/kernel_internal.h"
 
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -365,6 +370,47 @@ BOOL GetFileInformationByHandle(HANDLE h, BY_HANDLE_FILE_INFORMATION *info) {
     info->nFileIndexLow = (DWORD)(ino & 0xFFFFFFFFu);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
+}
+
+DWORD GetFinalPathNameByHandle(HANDLE h, wchar_t *drivePath, DWORD len) {
+    KernelRef ref(h, KernelKind::File);
+    if (!ref || !drivePath || len == 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    const int fd = ref.as<FileObject>()->fd;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink == 0) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return 0;
+    }
+    char link[64], target[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, target, sizeof target - 1);
+    if (n <= 0 || target[0] != '/') {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return 0;
+    }
+    std::string path(target, (size_t)n);
+    // Under the root folder, <root>/X/rest is the drive path X:\rest.
+    std::string root = PlatformRootFolder();
+    char rootReal[4096];
+    if (realpath(root.c_str(), rootReal)) root = rootReal;
+    std::string out = path;
+    if (path.size() > root.size() + 2 && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/' &&
+        isalpha((unsigned char)path[root.size() + 1]) && path[root.size() + 2] == '/') {
+        out = std::string(1, path[root.size() + 1]) + ":" + path.substr(root.size() + 2);
+        for (char &c : out)
+            if (c == '/') c = '\\';
+    }
+    const std::wstring wide = Utf8ToWide(out);
+    if (wide.size() + 1 > len) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    wcscpy(drivePath, wide.c_str());
+    SetLastError(ERROR_SUCCESS);
+    return (DWORD)wide.size();
 }
 
 BOOL DeleteFile(const wchar_t *path) {
