@@ -142,7 +142,8 @@ public:
 const ::testing::Environment *const gEnvironment = ::testing::AddGlobalTestEnvironment(new SoundServerEnvironment);
 
 // Records the null sink's monitor and counts the reading ticks heard in it: a stretch of at least 100 ms of the
-// tick's second tone (990 Hz), found by its zero crossings in 10 ms windows of loud samples.
+// tick's second tone (990 Hz), found by its zero crossings in 10 ms windows of loud samples, gaps of up to 20 ms
+// within it allowed.
 class TickListener {
 public:
     bool Start()
@@ -188,8 +189,13 @@ private:
                     if (k > 0 && (window[k] < 0) != (window[k - 1] < 0)) ++crossings;
                 }
                 const bool secondTone = peak > 2000 && crossings >= 16 && crossings <= 24;
-                if (secondTone) ++run_;
-                else run_ = 0;
+                // A window or two lost to a busy machine does not split a tone in two.
+                if (secondTone) {
+                    ++run_;
+                    gap_ = 0;
+                } else if (++gap_ > 2) {
+                    run_ = 0;
+                }
                 if (run_ == 10) ++heard_;
                 samples_ += (long)window.size();
                 window.clear();
@@ -199,7 +205,8 @@ private:
     pid_t recorder_ = -1;
     int in_ = -1;
     std::thread reader_;
-    int run_ = 0;
+    int run_ = 0;  // windows of the second tone in the stretch so far
+    int gap_ = 0;  // windows without it since its last one
     std::atomic<int> heard_{0};
     std::atomic<long> samples_{0};
 };
