@@ -59,7 +59,7 @@ TEST_F(TileThreadsTest, TilesKeptReadyAroundTheViewComeBackPixelForPixel)
     }
 }
 
-// A colour survey walked three times across 24 tiles (more in the smaller map of the thread sanitizer's build),
+// A colour survey walked three times across 24 tiles (more in the smaller map of the sanitizer builds),
 // with room for 40 layers in use, leaves the picture the same walk leaves when every layer stays in use.
 TEST_F(TileThreadsTest, WalkBeyondTheTilesInUseDrawsWhatAWalkWithinThemDraws)
 {
