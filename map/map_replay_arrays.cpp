@@ -46,9 +46,11 @@ int Em384ReadingCell(const char *szRecord, int *pnCell)
     return 1;
 }
 
-// The stored sentence starts at byte 1 of a CS-21 record; its values are those the live handler took.
+// The stored sentence starts at byte 1 of a CS-21 record; its values are those the live handler took. A sentence
+// that is no half of a reading (the instrument's status) gives no cell, as it gave none live.
 int DualEmReadingCell(const char *szRecord, int *pnCell)
 {
+    if (!DualEmSentenceIsReading(szRecord[6])) return 0;
     char szSentence[DATA_RECORD_MAX];
     int nl = nDataRecordNewline;
     if (nl < 0 || nl >= DataRecordBytes()) nl = DataRecordBytes() - 1;

@@ -98,7 +98,8 @@ void CountRecordedReading()
 }
 
 // True when the sentence is in the file. A sentence read before recording started (one in flight at Go) is not
-// recorded; neither it nor one whose record could not be written is counted or drawn.
+// recorded; neither it nor one whose record could not be written is counted or drawn. nCell < 0: a sentence that
+// carries no reading, recorded without a colour cell.
 bool RecordSentence(int nPrefix, int nFrom, int nCell)
 {
     const DWORD dwTick = dwInstrumentDataTick.load();
@@ -107,7 +108,7 @@ bool RecordSentence(int nPrefix, int nFrom, int nCell)
     CopySentence(szSentence);
     WriteHeldGpsWithReading();  // the manual mode's position goes with the reading
     if (!WriteSentenceRecord(szSentence, nPrefix, nFrom, dwTick)) return false;
-    StoreCell(nCell);
+    if (nCell >= 0) StoreCell(nCell);
     CountResultSound();
     CountRecordedReading();
     return true;
@@ -134,6 +135,8 @@ void UpdateQAndIBars(const int *anBarQ, const int *anBarI)
     }
 }
 
+bool DualEmSentenceIsReading(char cKind) { return cKind == '1' || cKind == '2'; }
+
 void DualEmSentenceValues(const char *szSentence, double adValue[4])
 {
     for (int n = 0; n < 4; n++) TakeField(szSentence, n + 3, &adValue[n]);
@@ -148,7 +151,7 @@ void GradSentenceValues(const char *szSentence, double adValue[2])
 void ScaleDualEmReadings(char cKind, double dF1, double dF2, double dF3, double dF4, int anProfile[8],
                          int anBarQ[4], int anBarI[4])
 {
-    if (cKind != '1' && cKind != '2') return;
+    if (!DualEmSentenceIsReading(cKind)) return;
     const int p = cKind == '1' ? 0 : 4, b = cKind == '1' ? 0 : 2;
     anProfile[p] = Row(dScale1Max, dF1, dScale1PixPerUnit);
     anProfile[p + 1] = Row(dScale2Max, dF2, dScale2PixPerUnit);
@@ -199,7 +202,7 @@ void DrawDualEmNumbers(HDC hdc, char cKind, double dF1, double dF2, double dF3, 
     SetBkMode(hdc, TRANSPARENT);
     SetTextColor(hdc, RGB(0, 0, 0));
     const int nPitch = nLineHeight - 3;  // the pitch of the CS-21 labels
-    if (cKind == '1' || cKind == '2') {
+    if (DualEmSentenceIsReading(cKind)) {
         const int nFirst = cKind == '1' ? 0 : 4;
         RECT rc = rcSidePanelValues;
         rc.left = ChannelLabelsRight(hdc);
@@ -238,7 +241,10 @@ LRESULT OnDualEmReading(HWND, UINT, WPARAM, LPARAM)
     DualEmSentenceValues(szInstrumentRecord, ad);
     if (bSimulatedReadings == 1) SimulateReadings(&ad[0], &ad[1]);
     ScaleDualEmReadings(cKind, ad[0], ad[1], ad[2], ad[3], anProfile, anBarQ, anBarI);
-    if (nRecordingState == 1 && RecordSentence(0, 0, SensorPairCell(ad[0], ad[1], nSensorsMinus1 == 1))) {
+    // Only the two halves of a reading carry conductivity and in-phase values: the instrument's other sentences
+    // (its once-a-second status) are recorded but give no colour cell.
+    const int nCell = DualEmSentenceIsReading(cKind) ? SensorPairCell(ad[0], ad[1], nSensorsMinus1 == 1) : -1;
+    if (nRecordingState == 1 && RecordSentence(0, 0, nCell)) {
         // A '2' whose '1' came before logging started (or resumed) is in the file without it: like the redraw
         // from the file, the profiles take no step for it, whenever the key fell between the two sentences.
         if (cKind == '1') gbDualEmFirstHalfRecorded = 1;

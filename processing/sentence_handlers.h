@@ -10,6 +10,9 @@ void ForgetDualEmFirstHalf();
 // WM_GRAD601_READING: the "$PBAR" sentence in szInstrumentRecord; returns 0.
 LRESULT OnGradReading(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// A CS-21 sentence of this kind (its sixth character) is a half of a reading, '1' or '2': only those carry
+// conductivity and in-phase values and give colour cells.
+bool DualEmSentenceIsReading(char cKind);
 // The four values of a CS-21 sentence (fields 3 to 6; a missing or empty field leaves its value as it was).
 void DualEmSentenceValues(const char *szSentence, double adValue[4]);
 // The two sensor readings of a Grad601 sentence (field 2, and field 3 with two sensors; a missing or empty field

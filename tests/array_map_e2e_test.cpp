@@ -1,5 +1,5 @@
 // Colour maps of the EM38-4, CS-21 and Grad601 along a GPS walk through the device emulator: the map rebuilt from
-// the data file against the live one.
+// the data file against the live one, and a steady CS-21 swath in one colour, its status sentences painting none.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -33,7 +33,25 @@ struct ArrayMap {
     int colorMapView = 1;  // the view at logging start
     int box = -1;          // a channel box clicked half-way through the walk (-1: none)
     int viewOfBox = 0;     // the view that box chooses
+    // >= 0: every reading's coloured value is this one, on a scale of 0..500 (classes of 10); the maps then show
+    // the colour of its class and no other class of the scale.
+    double steadyValue = -1;
 };
+
+// Pixels of the picture in each colour of the colour scale's 50 classes.
+std::vector<long> ClassPixels(const QImage &image)
+{
+    std::vector<long> n(50, 0);
+    for (int y = 0; y < image.height(); y++)
+        for (int x = 0; x < image.width(); x++) {
+            const unsigned rgb = image.pixel(x, y) & 0xFFFFFFu;
+            for (int k = 0; k < 50; k++) {
+                const COLORREF c = aclrColorScale[k];
+                if (rgb == ((unsigned)GetRValue(c) << 16 | (unsigned)GetGValue(c) << 8 | GetBValue(c))) n[k]++;
+            }
+        }
+    return n;
+}
 
 class ArrayMapTest : public ::testing::TestWithParam<ArrayMap> {};
 
@@ -58,6 +76,10 @@ TEST_P(ArrayMapTest, RebuiltMapEqualsTheLiveMap)
             dScale1Max = 1000.0;
             dScale2Min = -20.0;
             dScale2Max = 30.0;
+        }
+        if (m.steadyValue >= 0) {
+            dScale1Min = 0.0;
+            dScale1Max = 500.0;
         }
         nSensorsMinus1 = m.sensorsMinus1;
         nMapSize = 40;
@@ -102,6 +124,15 @@ TEST_P(ArrayMapTest, RebuiltMapEqualsTheLiveMap)
         }
     EXPECT_GT(nColoured, 200);
     EXPECT_EQ(nDiff, 0);
+    if (m.steadyValue >= 0) {
+        const int nClass = (int)(m.steadyValue / 10);
+        for (const QImage *map : {&live, &rebuilt}) {
+            const std::vector<long> n = ClassPixels(*map);
+            EXPECT_GT(n[nClass], 200) << (map == &live ? "live" : "rebuilt");
+            for (int k = 0; k < 50; k++)
+                if (k != nClass) EXPECT_EQ(n[k], 0) << "class " << k << (map == &live ? " live" : " rebuilt");
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,6 +142,10 @@ INSTANTIATE_TEST_SUITE_P(
         ArrayMap{"em384_view8", INSTRUMENT_EM384, L"Zanth38-4", "COM4=em384:static",
                  "COM4 value 300 5 450 -8 600 12 750 -15", 0, 8},
         ArrayMap{"cs21", INSTRUMENT_CS21, L"ZanthCS-21", "COM4=cs21", "COM4 value 250 -12 500 8 400 -6 650 15 anim=1", 0},
+        // A steady swath: the once-a-second status sentence ("$PDLMA", first value about 12.6) paints no band of
+        // another class across it.
+        ArrayMap{"cs21_steady", INSTRUMENT_CS21, L"ZanthCS-21", "COM4=cs21", "COM4 value 250 -12 500 8 250 -12 500 8",
+                 0, 1, -1, 0, 250},
         ArrayMap{"grad601_two_sensors", INSTRUMENT_GRAD601, L"Zanth601", "COM4=grad601:sensors=2",
                  "COM4 value 700 1300 anim=1", 1}),
     [](const ::testing::TestParamInfo<ArrayMap> &info) { return std::string(info.param.name); });

@@ -54,7 +54,11 @@ TEST_P(DemoDevices, EmulatorPlaysTheProgramsInstrumentGpsAndTiltMeterOnItsDefaul
             return std::count(devices.begin(), devices.end(), port + "=" + device) == 1;
         };
         CHILD_CHECK(bInstrumentEnabled == 1);
-        CHILD_CHECK(Plays(Port(nInstrumentPort), instrument.device));
+        // The EM34-3 is played at the coil separation the program expects, so that its mismatch lamp stays dark.
+        const std::string device = instrument.type == INSTRUMENT_EM34
+                                       ? std::string(instrument.device) + ":sep=" + std::to_string(nEm34Separation)
+                                       : std::string(instrument.device);
+        CHILD_CHECK(Plays(Port(nInstrumentPort), device));
         CHILD_CHECK(bGpsEnabled == 1);
         CHILD_CHECK(Plays(Port(nGpsPort), "gps"));
         const bool bTiltMeter = instrument.type == INSTRUMENT_EM61MK2;

@@ -82,8 +82,8 @@ void PrintTo(const DemoProgram &p, std::ostream *os) { *os << ProgramName(p.inst
 class DemoOfProgram : public ::testing::TestWithParam<DemoProgram> {};
 
 // A survey of 14 GPS epochs at 2 m/s from the same one command: readings are recorded and move the profiles,
-// positions come in, and the map draws the walk in colours it did not show at the start of logging. The screen goes
-// to demo_<program>.png.
+// positions come in, and the map draws the walk in colours it did not show at the start of logging; the EM34-3's
+// panel opens without a mismatch lamp. The screen goes to demo_<program>.png.
 TEST_P(DemoOfProgram, ShowsReadingsPositionsAndMapOnItsDefaultPorts)
 {
     const DemoProgram &p = GetParam();
@@ -141,6 +141,14 @@ TEST_P(DemoOfProgram, ShowsReadingsPositionsAndMapOnItsDefaultPorts)
         CHILD_CHECK(nTotalReadingCount >= nReadingsAtStart + 20);
         CHILD_CHECK(nProfilesChanged >= 100);
         CHILD_CHECK(nMapChanged >= 100);
+        if (p.instrumentType == INSTRUMENT_EM34) {
+            // The instrument plays the dipole and coil separation the program expects: its panel says so, and
+            // neither mismatch lamp is lit.
+            constexpr COLORREF kLitLamp = 0x0060FF;
+            CHILD_CHECK(CountColourInRect(hwndLog, rcLamp1, kLitLamp) == 0);
+            CHILD_CHECK(CountColourInRect(hwndLog, rcLamp2, kLitLamp) == 0);
+            CHILD_CHECK(DrewText(hwndNumbers, L"Sep:    10 m"));
+        }
         PauseAndStop();
         CloseProgram();
         return 0;

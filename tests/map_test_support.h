@@ -36,6 +36,22 @@ inline LRESULT MapTestScreenProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
 }
 
 // The platform, the program's pens and a logging screen with a map window of (tile + 2) pixels; once.
+// The map side of the long walks (thousands of positions). Under the thread and the address sanitizers their cost
+// is the copy of the whole view into the map window at each position, every byte of it checked (107 and 50 s for
+// the lawn-mower walk): the same walks are drawn in a map a quarter as wide (more, smaller tiles), the threads
+// meeting as often.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int kLongWalkMapSide = 100;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+constexpr int kLongWalkMapSide = 100;
+#else
+constexpr int kLongWalkMapSide = 400;
+#endif
+#else
+constexpr int kLongWalkMapSide = 400;
+#endif
+
 inline void StartMapPlatform(int nTile)
 {
     static bool started = false;

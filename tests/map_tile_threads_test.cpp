@@ -59,10 +59,12 @@ TEST_F(TileThreadsTest, TilesKeptReadyAroundTheViewComeBackPixelForPixel)
     }
 }
 
-// A colour survey walked three times across 24 tiles, with room for 40 layers in use, leaves the picture the same
-// walk leaves when every layer stays in use.
+// A colour survey walked three times across 24 tiles (more in the smaller map of the sanitizer builds),
+// with room for 40 layers in use, leaves the picture the same walk leaves when every layer stays in use.
 TEST_F(TileThreadsTest, WalkBeyondTheTilesInUseDrawsWhatAWalkWithinThemDraws)
 {
+    StartMapPlatform(kLongWalkMapSide);
+    const int nTilesPerBigTile = (400 / kLongWalkMapSide) * (400 / kLongWalkMapSide);
     auto walk = [this](const wchar_t *szFile) {
         OpenFile(szFile);
         StartLogging(500000.0, 5000000.0);
@@ -79,7 +81,7 @@ TEST_F(TileThreadsTest, WalkBeyondTheTilesInUseDrawsWhatAWalkWithinThemDraws)
         CloseDataFile();
         return picture;
     };
-    nTileLayerBudgetBytes = 200 * MapTileLayerBytes();
+    nTileLayerBudgetBytes = 200 * nTilesPerBigTile * MapTileLayerBytes();
     LayerPicture within = walk(L"within.T61");
     FreeMapTiles();
     nTileLayerBudgetBytes = 40 * MapTileLayerBytes();

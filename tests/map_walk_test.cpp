@@ -212,6 +212,7 @@ TEST_F(MapWalkTest, RebuildFromTheFileEqualsTheLiveSurveyLayerAndChangesNoSettin
 // for pixel, and leaves the file at its end.
 TEST_F(MapWalkTest, RebuildOfALongLawnMowerSurveyFromFreedTilesEqualsTheLiveSurveyLayer)
 {
+    StartMapPlatform(kLongWalkMapSide);
     OpenFile(L"lawn.T61");
     SetUpSurvey();
     WriteDataRecord(HeaderStart().c_str());

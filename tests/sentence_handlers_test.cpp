@@ -166,6 +166,21 @@ TEST_F(SentenceHandlerTest, DualEmOtherKindIsRecordedAndAdvancesTheStation)
     EXPECT_EQ(nTotalReadingCount, 2);
 }
 
+// Only the two halves of a reading carry values to colour: a status sentence while logging is recorded with no cell.
+TEST_F(SentenceHandlerTest, DualEmOnlyReadingHalvesGiveColourCells)
+{
+    Open(INSTRUMENT_CS21, 65);
+    Sentence("$PDLM1,1,20.5,1,1,1", 1, OnDualEmReading);
+    Sentence("$PDLMA,12.6,24.5,0.5,-0.3", 2, OnDualEmReading);
+    Sentence("$PDLM2,1,30.5,1,1,1", 3, OnDualEmReading);
+    Sentence("$PDLMB,3.0,1,1,1", 4, OnDualEmReading);
+    EXPECT_EQ(ReadAll(path).size(), 4 * 65u);
+    EXPECT_EQ(nTotalReadingCount, 4);
+    ASSERT_EQ(nSwathCellCount, 2);
+    EXPECT_EQ(rgColorGrid[0][0], 20);
+    EXPECT_EQ(rgColorGrid[0][1], 30);
+}
+
 TEST_F(SentenceHandlerTest, FourRecordsPlayTheResultSoundOnce)
 {
     Open(INSTRUMENT_CS21, 65);

@@ -8,8 +8,9 @@
 #   tools/start-default.sh --devices PROGRAM        prints the emulator's ports for PROGRAM, one COMn=DEVICE a line
 set -euo pipefail
 
-# The emulator's device list of a program: its instrument on the instrument port, the GPS receiver on the GPS port,
-# the tilt meter on the tilt port of the EM61-MK2 builds (the only ones with a tilt meter).
+# The emulator's device list of a program: its instrument on the instrument port (set as the program expects it by
+# default), the GPS receiver on the GPS port, the tilt meter on the tilt port of the EM61-MK2 builds (the only ones
+# with a tilt meter).
 devices_for() {
   local kind
   case "$1" in
@@ -17,7 +18,7 @@ devices_for() {
     Jix61LX2 | Zanth61LX2) kind=em61lx2 ;;
     Jix31 | Zanth31) kind=em31mk2 ;;
     Jix38 | Zanth38) kind=em38 ;;
-    Jix34-3 | Zanth34-3) kind=em34 ;;
+    Jix34-3 | Zanth34-3) kind=em34:sep=10 ;;  # the coil separation the programs expect by default
     Jix38MK2 | Zanth38MK2) kind=em38mk2 ;;
     Jix38-4 | Zanth38-4) kind=em384 ;;
     JixCS-21 | ZanthCS-21) kind=cs21 ;;

@@ -1,24 +1,24 @@
-// Sound: the program's nine clips and the beep, synthesised as WAVE files when first played and played asynchronously.
+// Sound: the program's nine clips and the beep, synthesised on first use and played asynchronously through one stream.
 #include "platform/qt/window_internal.h"
 #include "platform/sound_back_end.h"
 
 #include <QApplication>
 #include <QAudioDevice>
-#include <QDir>
-#include <QFile>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QIODevice>
 #include <QMediaDevices>
-#include <QSoundEffect>
-#include <QTemporaryDir>
-#include <QUrl>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <functional>
+#include <cstring>
 #include <deque>
+#include <functional>
+#include <limits>
 #include <map>
-#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -47,7 +47,8 @@ const std::map<std::wstring, std::vector<Tone>> &ClipRecipes()
     return recipes;
 }
 
-QByteArray MakeWave(const std::vector<Tone> &tones)
+// A clip's samples (16-bit, mono, kRate a second): its tones and the silences after them.
+std::vector<int16_t> ClipSamples(const std::vector<Tone> &tones)
 {
     std::vector<int16_t> samples;
     for (const Tone &t : tones) {
@@ -61,24 +62,17 @@ QByteArray MakeWave(const std::vector<Tone> &tones)
         }
         samples.insert(samples.end(), (size_t)(t.gap * kRate), 0);
     }
-    QByteArray out;
-    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out.append((char)((v >> (8 * i)) & 0xFF)); };
-    auto u16 = [&](uint16_t v) { out.append((char)(v & 0xFF)); out.append((char)(v >> 8)); };
-    uint32_t dataBytes = (uint32_t)(samples.size() * 2);
-    out.append("RIFF");
-    u32(36 + dataBytes);
-    out.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(kRate);
-    u32(kRate * 2);
-    u16(2);
-    u16(16);
-    out.append("data");
-    u32(dataBytes);
-    out.append((const char *)samples.data(), (int)dataBytes);
-    return out;
+    return samples;
+}
+
+// The length of a clip as synthesised: its tones and the silences after them.
+std::chrono::microseconds ClipLength(const std::wstring &name)
+{
+    double seconds = 0;
+    auto recipe = ClipRecipes().find(name);
+    if (recipe != ClipRecipes().end())
+        for (const Tone &t : recipe->second) seconds += (double)(int)(t.seconds * kRate) / kRate + t.gap;
+    return std::chrono::microseconds((long long)(seconds * 1e6));
 }
 
 std::mutex soundLock;
@@ -112,26 +106,67 @@ std::vector<std::wstring> Names(const std::deque<uint8_t> &log)
     return names;
 }
 std::atomic<bool> holdPlaying{false};
-std::map<std::wstring, QString> clipFiles;
-std::unique_ptr<QTemporaryDir> clipFolder;  // removed with its files when the program ends
-std::map<std::wstring, QSoundEffect *> effects;
 int audioState = -1;  // -1 unknown, 0 no device, 1 device present
-// A stand-in back end (tests): handed each clip started and asked whether one plays, in place of the effects.
+// A stand-in back end (tests): handed each clip started and asked whether one plays, in place of the device.
 std::function<void(const std::wstring &)> standInPlay;
 std::function<bool()> standInPlaying;
-// When the clip started last ends (user-interface thread only). A sound effect may go on reporting "playing" long
-// after its clip ended, so its word is taken only while the clip's own length has not yet run out.
+// When the clip started last ends (user-interface thread only). The device may still be sounding the last bytes it
+// took when the mixer has handed over the whole clip, so the mixer's word is taken only while the clip's own length
+// has not yet run out.
 std::chrono::steady_clock::time_point clipEnds;
 
-// The length of a clip as synthesised: its tones and the silences after them.
-std::chrono::microseconds ClipLength(const std::wstring &name)
-{
-    double seconds = 0;
-    auto recipe = ClipRecipes().find(name);
-    if (recipe != ClipRecipes().end())
-        for (const Tone &t : recipe->second) seconds += (double)(int)(t.seconds * kRate) / kRate + t.gap;
-    return std::chrono::microseconds((long long)(seconds * 1e6));
-}
+// The one stream every clip plays through: opened with the first clip and kept running, silent between clips. A
+// sound effect per clip starts and stops a stream of its own at each play, and on a sound server a stream stopped
+// or started again loses what it held: after a few plays the ticks fell silent. A new clip takes the place of the
+// one playing, as a new sound stops the last one.
+class ClipMixer : public QIODevice {
+public:
+    void Start(const QByteArray &clip)
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        clip_ = clip;
+        at_ = 0;
+    }
+    void Stop()
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        clip_.clear();
+        at_ = 0;
+    }
+    bool Playing() const
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        return at_ < clip_.size();
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return std::numeric_limits<int>::max(); }
+
+protected:
+    // The stream takes what it asks for: the rest of the clip, then silence.
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (maxSize <= 0) return 0;
+        std::lock_guard<std::mutex> g(lock_);
+        const qint64 n = std::min<qint64>(maxSize, clip_.size() - at_);
+        if (n > 0) {
+            memcpy(data, clip_.constData() + at_, (size_t)n);
+            at_ += n;
+        }
+        memset(data + std::max<qint64>(n, 0), 0, (size_t)(maxSize - std::max<qint64>(n, 0)));
+        return maxSize;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    mutable std::mutex lock_;
+    QByteArray clip_;
+    qint64 at_ = 0;
+};
+
+ClipMixer *mixer = nullptr;      // user-interface thread; both live until the program ends
+QAudioSink *stream = nullptr;
+QAudioFormat streamFormat;
+std::map<std::wstring, QByteArray> clipBytes;  // each clip in the stream's format, made on its first use
 
 bool AudioAvailable()
 {
@@ -139,18 +174,75 @@ bool AudioAvailable()
     return audioState == 1;
 }
 
+// The clip's samples in the stream's format: another rate by the nearest sample, each channel the same.
+QByteArray Convert(const std::vector<int16_t> &samples, const QAudioFormat &f)
+{
+    const int rate = f.sampleRate() > 0 ? f.sampleRate() : kRate;
+    const int channels = std::max(1, f.channelCount());
+    const int bytes = f.bytesPerSample();
+    const size_t frames = samples.size() * (size_t)rate / kRate;
+    QByteArray out((qsizetype)(frames * channels * bytes), 0);
+    char *p = out.data();
+    for (size_t i = 0; i < frames; i++) {
+        const int16_t v = samples[std::min(samples.size() - 1, i * kRate / rate)];
+        for (int c = 0; c < channels; c++, p += bytes) {
+            switch (f.sampleFormat()) {
+            case QAudioFormat::UInt8: *(uint8_t *)p = (uint8_t)((v >> 8) + 128); break;
+            case QAudioFormat::Int32: { const int32_t w = (int32_t)v * 65536; memcpy(p, &w, 4); break; }
+            case QAudioFormat::Float: { const float w = v / 32768.0f; memcpy(p, &w, 4); break; }
+            default: memcpy(p, &v, 2); break;
+            }
+        }
+    }
+    return out;
+}
+
+// The stream, opened when there is none or the one there stopped (the device went away, the server restarted).
+bool OpenStream()
+{
+    if (stream && stream->state() != QAudio::StoppedState) return true;
+    if (stream) {
+        stream->stop();
+        delete stream;
+        stream = nullptr;
+    }
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull()) return false;
+    QAudioFormat format;
+    format.setSampleRate(kRate);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    if (!device.isFormatSupported(format)) format = device.preferredFormat();
+    if (format.sampleFormat() == QAudioFormat::Unknown) return false;
+    if (format != streamFormat) clipBytes.clear();
+    streamFormat = format;
+    if (!mixer) {
+        mixer = new ClipMixer;
+        mixer->open(QIODevice::ReadOnly);
+    }
+    stream = new QAudioSink(device, format, qApp);
+    stream->start(mixer);
+    return stream->state() != QAudio::StoppedState;
+}
+
+// The clip's bytes in the stream's format, made on its first use.
+const QByteArray &ClipBytes(const std::wstring &name)
+{
+    auto known = clipBytes.find(name);
+    if (known != clipBytes.end()) return known->second;
+    return clipBytes[name] = Convert(ClipSamples(ClipRecipes().at(name)), streamFormat);
+}
+
 void StopAll()
 {
     clipEnds = {};
-    for (auto &e : effects) e.second->stop();
+    if (mixer) mixer->Stop();
 }
 
 bool BackEndReportsPlaying()
 {
     if (standInPlaying) return standInPlaying();
-    for (auto &e : effects)
-        if (e.second->isPlaying()) return true;
-    return false;
+    return mixer && mixer->Playing();
 }
 
 // A clip plays until its length has run out since it started, or until the back end reports it ended sooner.
@@ -159,23 +251,6 @@ bool AnyPlaying()
     if (holdPlaying) return true;
     if (std::chrono::steady_clock::now() >= clipEnds) return false;
     return BackEndReportsPlaying();
-}
-
-// The WAVE file of a clip, written on its first use (no files at all without an audio device).
-QString ClipFile(const std::wstring &name)
-{
-    auto known = clipFiles.find(name);
-    if (known != clipFiles.end()) return known->second;
-    auto recipe = ClipRecipes().find(name);
-    if (recipe == ClipRecipes().end()) return {};
-    if (!clipFolder) clipFolder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("fieldlogger-sounds-XXXXXX")));
-    if (!clipFolder->isValid()) return {};
-    QString path = clipFolder->filePath(QString::fromStdWString(name) + QStringLiteral(".wav"));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(MakeWave(recipe->second)) < 0) return {};
-    f.close();
-    clipFiles[name] = path;
-    return path;
 }
 
 BOOL Play(const std::wstring &name, DWORD flags)
@@ -193,15 +268,8 @@ BOOL Play(const std::wstring &name, DWORD flags)
         return TRUE;
     }
     if (!AudioAvailable()) return TRUE;
-    const QString file = ClipFile(name);
-    if (file.isEmpty()) return FALSE;
-    StopAll();
-    QSoundEffect *&e = effects[name];
-    if (!e) {
-        e = new QSoundEffect(qApp);
-        e->setSource(QUrl::fromLocalFile(file));
-    }
-    e->play();
+    if (!OpenStream()) return FALSE;
+    mixer->Start(ClipBytes(name));
     clipEnds = std::chrono::steady_clock::now() + ClipLength(name);
     return TRUE;
 }
