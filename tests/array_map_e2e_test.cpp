@@ -129,8 +129,10 @@ TEST_P(ArrayMapTest, RebuiltMapEqualsTheLiveMap)
         for (const QImage *map : {&live, &rebuilt}) {
             const std::vector<long> n = ClassPixels(*map);
             EXPECT_GT(n[nClass], 200) << (map == &live ? "live" : "rebuilt");
-            for (int k = 0; k < 50; k++)
-                if (k != nClass) EXPECT_EQ(n[k], 0) << "class " << k << (map == &live ? " live" : " rebuilt");
+            for (int k = 0; k < 50; k++) {
+                if (k == nClass) continue;
+                EXPECT_EQ(n[k], 0) << "class " << k << (map == &live ? " live" : " rebuilt");
+            }
         }
     }
 }
