@@ -564,11 +564,14 @@ DWORD Em384PortThread(void *)
 // ---------------------------------------------------------------------------------------------------------------
 // CS-21 and Grad601 sentences
 // ---------------------------------------------------------------------------------------------------------------
-// Hands a finished instrument sentence to the logging screen (tick, copy, lost-link repaint, message).
+// Hands a finished instrument sentence to the logging screen (its own arrival tick, copy, lost-link repaint,
+// message). The link's clock is stamped apart: it is the watch's, never the sentence's.
 void HandOverInstrumentSentence(const char *szSentence, UINT message)
 {
     ReportInstrumentData();
-    dwInstrumentDataTick = GetTickCount();
+    const DWORD dwTick = GetTickCount();
+    dwInstrumentDataTick = dwTick;
+    adwFrameTick[0] = dwTick;
     CopyInstrumentRecord(szSentence, (int)strlen(szSentence));
     ScreenWait wait;
     RepaintChannelLabelsAfterLostLink();

@@ -103,7 +103,7 @@ void PutFrame(int i)
     szInstrumentRecord[11] = (char)0xB8;
     szInstrumentRecord[12] = 81;
     szInstrumentRecord[13] = 0x7F;
-    dwInstrumentDataTick = GetTickCount();
+    adwFrameTick[0] = GetTickCount();
 }
 
 void BM_Em61Mk2ReadingPath(benchmark::State &state)
@@ -207,7 +207,7 @@ void PutLx2Frame(int i)
     szInstrumentRecord[11] = (char)(3171 & 0xFF);
     szInstrumentRecord[12] = 80;
     szInstrumentRecord[13] = 0;
-    dwInstrumentDataTick = GetTickCount();
+    adwFrameTick[0] = GetTickCount();
 }
 
 void BM_Em61Lx2DualReadingPath(benchmark::State &state)
@@ -278,7 +278,7 @@ void BM_DualEmSentencePath(benchmark::State &state)
                                10.0 + i % 90, -0.8 + (i % 7) * 0.1, 30.0 + i % 50, 1.2);
         if (n <= 0 || n >= (int)sizeof sz) state.SkipWithError("sentence");
         memcpy(szInstrumentRecord, sz, (size_t)n + 1);
-        dwInstrumentDataTick = GetTickCount();
+        adwFrameTick[0] = GetTickCount();
         i++;
         nSwathCellCount = 0;
         OnDualEmReading(hwndLog, WM_DUALEM_READING, 0, 0);

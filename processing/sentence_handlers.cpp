@@ -102,7 +102,7 @@ void CountRecordedReading()
 // carries no reading, recorded without a colour cell.
 bool RecordSentence(int nPrefix, int nFrom, int nCell)
 {
-    const DWORD dwTick = dwInstrumentDataTick.load();
+    const DWORD dwTick = adwFrameTick[0].load();
     if (!FrameOfThisRun(dwTick)) return false;
     char szSentence[128];
     CopySentence(szSentence);

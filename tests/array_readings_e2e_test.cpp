@@ -270,7 +270,7 @@ std::vector<long long> gArrivalTicks;
 bool ReadingsReach(int n)
 {
     if (!PlatformWaitFor([n] { return nTotalReadingCount >= n; }, 5000)) return false;
-    gArrivalTicks.push_back((long long)dwInstrumentDataTick.load());
+    gArrivalTicks.push_back((long long)adwFrameTick[0].load());
     return true;
 }
 

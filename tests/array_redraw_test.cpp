@@ -263,7 +263,7 @@ TEST_F(ArrayRedrawTest, DualEmLiveProfilesAreTheRedrawWhereverLoggingStartsInAPa
             std::snprintf(sz, sizeof sz, "$PDLM%d,%d,%.1f,%.1f,%.1f,%.1f", nKind, ++nTick, d, d / 20, d + 5, -d / 20);
             memset(szInstrumentRecord, 0, sizeof szInstrumentRecord);
             memcpy(szInstrumentRecord, sz, strlen(sz));
-            dwInstrumentDataTick = (DWORD)nTick;
+            adwFrameTick[0] = (DWORD)nTick;
             OnDualEmReading(nullptr, 0, 0, 0);
         };
         auto Start = [this] {

@@ -200,8 +200,8 @@ TEST_P(ManualGpsSurveyTest, EachRecordedReadingWritesTheHeldPosition)
         StandByInManualMode(L"C:\\data\\manual.dat");
         PlatformClickButton(hwndLogButtonsAlt[0]);
         CHILD_CHECK(nRecordingState == 1);
-        // The EM61-MK2 handler stamps a reading with the previous frame's tick and writes none stamped before the
-        // start: the presses wait for a frame of this run.
+        // The EM61-MK2 handler writes no reading stamped before the start: the presses wait for a frame of this
+        // run.
         CHILD_CHECK(PlatformWaitFor([] { return (int32_t)(dwInstrumentDataTick - dwRecordingStartTick) >= 0; }, 10000));
         for (int n = 1; n <= kPresses; n++) {
             // A position held since the recording started and since the last reading's was written.

@@ -77,7 +77,7 @@ protected:
     {
         memset(szInstrumentRecord, 0, sizeof szInstrumentRecord);
         memcpy(szInstrumentRecord, s.data(), s.size() < 127 ? s.size() : 127);
-        dwInstrumentDataTick = dwTick;
+        adwFrameTick[0] = dwTick;
         EXPECT_EQ(handler(nullptr, 0, 0, 0), 0);
     }
     std::string path;
