@@ -15,6 +15,7 @@
 #include "dialogs/array_geometry_dialog.h"
 #include "dialogs/setup_dialogs.h"
 #include "setup_dialog_test_support.h"
+#include "support/test_paths.h"
 
 using namespace setup_test;
 
@@ -285,7 +286,7 @@ TEST(ArrayGeometryDialog, EachTemplateDrawsItsArray)
                     if (t.text == L"GPS" || t.text == L"X" || t.text == L"Y") nNames++;
                 }
                 CHILD_CHECK(nNames == 3);
-                const std::string png = std::string(TEST_OUTPUT_DIR "/array_geometry_") + name + ".png";
+                const std::string png = TestOutputDir() + "/array_geometry_" + name + ".png";
                 CHILD_CHECK(PlatformSaveWindowPng(d, png));
                 PlatformPressDialogButton(d, IDCANCEL);
             });

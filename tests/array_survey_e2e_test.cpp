@@ -21,6 +21,7 @@
 #include "support/emulator_client.h"
 #include "support/program_runner.h"
 #include "support/survey_harness.h"
+#include "support/test_paths.h"
 
 using namespace survey;
 
@@ -50,7 +51,7 @@ TEST_P(ArraySurveyTest, ReadingsAreRecordedShownAndRedrawn)
         ASSERT_TRUE(dev.ok(s.valueCommand)) << s.valueCommand;
     }
     const ProgramStart start = StartBuildIn(root, s.instrumentType, 1);
-    const std::string png = std::string(TEST_OUTPUT_DIR "/") + s.name + "_logging_screen.png";
+    const std::string png = TestOutputDir() + "/" + s.name + "_logging_screen.png";
     ChildResult r = RunProgramInChild(start, [&]() {
         Facts facts;
         UseEmulatorPorts(false);
@@ -74,7 +75,7 @@ TEST_P(ArraySurveyTest, ReadingsAreRecordedShownAndRedrawn)
         std::vector<HWND> windows = {hwndCurve2};
         if (s.instrumentType != INSTRUMENT_GRAD601 || s.sensorsMinus1 == 1) windows.push_back(hwndCurve3);
         long nInk = 0;
-        const long nDiff = RedrawnProfileDifference(windows, std::string(TEST_OUTPUT_DIR "/") + s.name, &nInk);
+        const long nDiff = RedrawnProfileDifference(windows, TestOutputDir() + "/" + s.name, &nInk);
         facts.Set("redrawDiff", nDiff);
         facts.Set("liveInk", nInk);
         facts.Set("readings", nTotalReadingCount);
@@ -209,7 +210,7 @@ TEST_P(ArrayPanelTest, NumbersAndBarsOfTheValuesSent)
                 InvalidateRect(hwnd, nullptr, TRUE);
                 UpdateWindow(hwnd);
             }
-            CHILD_CHECK(PlatformSaveWindowPng(windows[0], std::string(TEST_OUTPUT_DIR "/") + c.name +
+            CHILD_CHECK(PlatformSaveWindowPng(windows[0], TestOutputDir() + "/" + c.name +
                                                               "_bars_repainted.png"));
             for (size_t k = 0; k < windows.size(); k++) CHILD_CHECK(WindowPixels(windows[k]) == before[k]);
         }

@@ -26,6 +26,7 @@
 #include "support/emulator_client.h"
 #include "support/program_runner.h"
 #include "support/survey_harness.h"
+#include "support/test_paths.h"
 
 using namespace survey;
 
@@ -101,7 +102,7 @@ void WindowOf(double x, double y, int *wx, int *wy)
 
 QImage MapPicture(const std::string &name)
 {
-    std::string png = std::string(TEST_OUTPUT_DIR "/") + name + ".png";
+    std::string png = TestOutputDir() + "/" + name + ".png";
     if (!PlatformSaveWindowPng(hwndMap, png)) return QImage();
     return QImage(QString::fromStdString(png));
 }

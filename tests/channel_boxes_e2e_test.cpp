@@ -15,6 +15,7 @@
 #include "support/emulator_client.h"
 #include "support/program_runner.h"
 #include "support/survey_harness.h"
+#include "support/test_paths.h"
 
 using namespace survey;
 
@@ -41,8 +42,8 @@ TEST(ChannelBoxes, ABoxRebuildsTheMapInItsChannelAndWithoutGpsIsRefused)
     // Channel 1 high, channel 2 low: the two maps differ in colour.
     ASSERT_TRUE(dev.ok("COM4 value 1800 100 50 20 letter=T"));
     ASSERT_TRUE(dev.ok("COM6 walk 0 0"));
-    const std::string before = std::string(TEST_OUTPUT_DIR "/channel_boxes_map_channel1.png");
-    const std::string after = std::string(TEST_OUTPUT_DIR "/channel_boxes_map_channel2.png");
+    const std::string before = TestOutputDir() + "/channel_boxes_map_channel1.png";
+    const std::string after = TestOutputDir() + "/channel_boxes_map_channel2.png";
     ChildResult r = RunProgramInChild(StartIn(root, 0), [&dev, &before, &after]() {
         UseEmulatorPorts(true);
         nGpsFormat = 1;

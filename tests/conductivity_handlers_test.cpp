@@ -20,6 +20,7 @@
 #include "processing/gps_position.h"
 #include "processing/handler_state.h"
 #include "resources/resources.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -773,7 +774,7 @@ TEST_F(RebuildAgainstLiveTest, StationModeMarksEachSeparationReadAtTheStation)
     int col, row, ox, oy;
     MapPixelToTile(0, 0, &col, &row, &ox, &oy);
     SelectMapTileBitmap(hdcMem, col, row, 1);
-    PlatformSaveSurfacePng(hdcMem, std::string(TEST_OUTPUT_DIR "/station_mode_map_three_stations.png"));
+    PlatformSaveSurfacePng(hdcMem, TestOutputDir() + "/station_mode_map_three_stations.png");
     DeleteDC(hdcMem);
 
     const LayerPicture live = SurveyLayer();

@@ -36,6 +36,7 @@
 #include "support/screen_text.h"
 #include "support/survey_harness.h"
 #include "settings_test_support.h"
+#include "support/test_paths.h"
 
 using namespace survey;
 
@@ -81,7 +82,7 @@ TEST_P(ConductivitySurveyTest, ReadingsAreRecordedShownAndRedrawnFromTheFile)
     ASSERT_TRUE(dev.ready()) << dev.error();
     ASSERT_TRUE(dev.ok(s.monitorCommand)) << s.monitorCommand;
     const ProgramStart start = StartBuildIn(root, s.instrumentType, s.jix);
-    const std::string png = std::string(TEST_OUTPUT_DIR "/") + s.name;
+    const std::string png = TestOutputDir() + "/" + s.name;
     const int K = s.framesPerReading;
     ChildResult r = RunProgramInChild(start, [&]() {
         Facts facts;
@@ -424,7 +425,7 @@ TEST(Em34ManualStations, AcceptWritesHeldGpsThenTheStationCancelWritesNothing)
         facts.Set("readingAfterCancel", nReadingInStation);
         facts.Set("stationAfterCancelCm", std::lround(dStation * 100));
         facts.Set("totalAfterCancel", nTotalReadingCount);
-        CHILD_CHECK(PlatformSaveWindowPng(hwndLog, std::string(TEST_OUTPUT_DIR "/em34_manual_station_logging_screen.png")));
+        CHILD_CHECK(PlatformSaveWindowPng(hwndLog, TestOutputDir() + "/em34_manual_station_logging_screen.png"));
 
         // The pause clears the station's reading box ("Rdg: n of 3") to the bare button face.
         const RECT rcRdg = rcStatusCurrent;
@@ -589,7 +590,7 @@ TEST_P(Em34StationTime, TotalTimeIsDrawnAfterEachStation)
             facts.Set("seconds" + key, anTotalElapsedHms[0] * 3600 + anTotalElapsedHms[1] * 60 + anTotalElapsedHms[2]);
             facts.Set("shown" + key, screentext::BoxShows(hwndLog, rcStatusTime, hFontNormal, sz) ? 1 : 0);
         }
-        CHILD_CHECK(PlatformSaveWindowPng(hwndLog, std::string(TEST_OUTPUT_DIR "/em34_station_total_time_") + line +
+        CHILD_CHECK(PlatformSaveWindowPng(hwndLog, TestOutputDir() + "/em34_station_total_time_" + line +
                                                        ".png"));
         return StopSavingFacts(facts, root);
     }, 90);
@@ -854,7 +855,7 @@ TEST(Em34StationMap, ThreeStationsOneWithOnlyTheTwentyMetreReading)
             facts.Set(std::string(c.name) + "First", columns.empty() ? -1 : columns.front());
             facts.Set(std::string(c.name) + "Last", columns.empty() ? -1 : columns.back());
         }
-        CHILD_CHECK(PlatformSaveWindowPng(hwndMap, std::string(TEST_OUTPUT_DIR "/em34_station_mode_map_three_stations.png")));
+        CHILD_CHECK(PlatformSaveWindowPng(hwndMap, TestOutputDir() + "/em34_station_mode_map_three_stations.png"));
         CHILD_CHECK(dev.ok("COM6 walk 0 0"));
         return StopSavingFacts(facts, root);
     }, 120);
@@ -943,7 +944,7 @@ TEST(Em34StationMap, StationsTakenAtRestPaintEachSegmentInItsColour)
                           return c == clr || c == (clr & kGridGrey);
                       }));
         }
-        CHILD_CHECK(PlatformSaveWindowPng(hwndMap, std::string(TEST_OUTPUT_DIR "/em34_stations_at_rest_colour_map.png")));
+        CHILD_CHECK(PlatformSaveWindowPng(hwndMap, TestOutputDir() + "/em34_stations_at_rest_colour_map.png"));
         return StopSavingFacts(facts, root);
     }, 180);
     ASSERT_TRUE(r.exited);

@@ -18,6 +18,7 @@
 #include "logscreen/logscreen.h"
 #include "map/map_state.h"
 #include "platform/platform.h"
+#include "support/test_paths.h"
 #include "support/test_root.h"
 
 inline std::string ReadFileBytes(const std::string &path)
@@ -36,7 +37,7 @@ inline void WriteFileBytes(const std::string &path, const std::string &bytes)
 
 inline std::string FixtureBytes(const std::string &name)
 {
-    return ReadFileBytes(std::string(TEST_FIXTURE_DIR "/datafile/") + name);
+    return ReadFileBytes(TestFixtureDir() + "/datafile/" + name);
 }
 
 // Byte-exact comparison; a '`' in the expected bytes stands for one digit of the local clock.

@@ -18,6 +18,7 @@
 #include "support/emulator_client.h"
 #include "support/program_runner.h"
 #include "support/survey_harness.h"
+#include "support/test_paths.h"
 
 using namespace survey;
 
@@ -55,7 +56,7 @@ TEST(DefaultRun, DemoSurveyMovesOverTheDefaultScale)
         const long nStart = dev.count("COM6");
         CHILD_CHECK(PlatformWaitFor([&dev, nStart] { return dev.count("COM6") >= nStart + 14; }, 60000));
         PlatformPump(500);
-        CHILD_CHECK(PlatformSaveWindowPng(hwndLog, std::string(TEST_OUTPUT_DIR "/default_run_demo_survey.png")));
+        CHILD_CHECK(PlatformSaveWindowPng(hwndLog, TestOutputDir() + "/default_run_demo_survey.png"));
         RECT rc;
         GetClientRect(hwndCurve1, &rc);
         const int nSpan = SpanOfColour(hwndCurve1, aclrChannel[0]);
@@ -133,7 +134,7 @@ TEST_P(DemoOfProgram, ShowsReadingsPositionsAndMapOnItsDefaultPorts)
             return !bSameSize || (nMapChanged >= 100 && nProfilesChanged >= 100);
         }, 30000);
         CHILD_CHECK(bSameSize);
-        CHILD_CHECK(PlatformSaveWindowPng(hwndLog, std::string(TEST_OUTPUT_DIR "/demo_") + program + ".png"));
+        CHILD_CHECK(PlatformSaveWindowPng(hwndLog, TestOutputDir() + "/demo_" + program + ".png"));
         std::printf("%s: %ld readings, %d positions, %ld map and %ld profile pixels changed\n", program.c_str(),
                     (long)(nTotalReadingCount - nReadingsAtStart), nGpsPositionCount - nPositionsAtStart, nMapChanged,
                     nProfilesChanged);

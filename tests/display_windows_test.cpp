@@ -23,6 +23,7 @@
 #include "datafile/datafile.h"
 #include "datafile/datafile_state.h"
 #include "support/stand_in_windows.h"
+#include "support/test_paths.h"
 #include "support/test_root.h"
 
 namespace {
@@ -237,7 +238,7 @@ TEST_F(DisplayWindowsTest, ReadingsScrollTheProfileFillTheBarsAndShowTheValues)
     // The value column of the numbers window is green while logging and holds the values' text.
     EXPECT_GT(PixelsOf(hwndNumbers, 150, 120, RGB(0, 255, 0)), 100);
     EXPECT_GT(PixelsOf(hwndNumbers, 150, 120, RGB(0, 0, 0)), 20);
-    PlatformSaveWindowPng(gParent, std::string(TEST_OUTPUT_DIR "/em61mk2_live_displays.png"));
+    PlatformSaveWindowPng(gParent, TestOutputDir() + "/em61mk2_live_displays.png");
     nRecordingState = 0;
     CloseDataFile();
 }

@@ -22,6 +22,7 @@
 #include "support/emulator_client.h"
 #include "support/program_runner.h"
 #include "support/survey_harness.h"
+#include "support/test_paths.h"
 
 using namespace survey;
 
@@ -214,7 +215,7 @@ TEST(Em34StationMapRun, StationAcceptedJustBeforeAPauseIsDrawnAtItsFix)
                 PlatformPressKey(kKeySpace);
                 CHILD_CHECK(nRecordingState == -1);
                 CHILD_CHECK(
-                    PlatformSaveWindowPng(hwndMap, std::string(TEST_OUTPUT_DIR "/em34_station_before_pause.png")));
+                    PlatformSaveWindowPng(hwndMap, TestOutputDir() + "/em34_station_before_pause.png"));
                 PlatformClickButton(hwndLogButtonsAlt[0]);
                 CHILD_CHECK(nRecordingState == 1);
             }

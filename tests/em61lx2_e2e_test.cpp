@@ -27,6 +27,7 @@
 #include "support/emulator_client.h"
 #include "support/program_runner.h"
 #include "support/survey_harness.h"
+#include "support/test_paths.h"
 
 using namespace survey;
 
@@ -70,7 +71,7 @@ TEST(Em61Lx2Survey, TwoCoilsTargetBetweenTheCoilsRingsAndLightsTheMiddleLamp)
         CHILD_CHECK(bAlarmActive == 1 && bAlarmActiveRight == 1);
         CHILD_CHECK(ColourInRect(hwndLog, rcTargetLampMiddle, RGB(255, 0, 0)) > 0);
         CHILD_CHECK(ColourInRect(hwndLog, rcTargetLampLeft, RGB(255, 0, 0)) == 0);
-        CHILD_CHECK(PlatformSaveWindowPng(hwndLog, std::string(TEST_OUTPUT_DIR "/logscreen_em61lx2_two_coils_alarm.png")));
+        CHILD_CHECK(PlatformSaveWindowPng(hwndLog, TestOutputDir() + "/logscreen_em61lx2_two_coils_alarm.png"));
         // 10 V of battery is at or below the 10.5 V limit: the battery box is red.
         CHILD_CHECK(ColourInRect(hwndLog, rcStatusVoltage, RGB(255, 0, 0)) > 0);
         CHILD_CHECK(SoundCount(L"LEFTSOUND") == 0);
@@ -85,7 +86,7 @@ TEST(Em61Lx2Survey, TwoCoilsTargetBetweenTheCoilsRingsAndLightsTheMiddleLamp)
             InvalidateRect(hwnd, nullptr, TRUE);
             UpdateWindow(hwnd);
         }
-        CHILD_CHECK(PlatformSaveWindowPng(hwndBarQ, std::string(TEST_OUTPUT_DIR "/em61lx2_two_coils_bar_q_paused.png")));
+        CHILD_CHECK(PlatformSaveWindowPng(hwndBarQ, TestOutputDir() + "/em61lx2_two_coils_bar_q_paused.png"));
         CHILD_CHECK(WindowPixels(hwndBarQ) == barQ);
         CHILD_CHECK(WindowPixels(hwndBarI) == barI);
         PauseAndStop();

@@ -11,6 +11,7 @@
 #include "logscreen/logscreen.h"
 #include "map/pens.h"
 #include "platform/platform.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ TEST_F(GridDrawTest, SpanningScaleDrawsAThickZeroLine)
     ComputeGridLines(grid, 200, -25, 25, 4.0, &sign);
     nCurveWndWidth = 250;
     DrawCurveGridLines(hdc, grid, -25, 25);
-    PlatformSaveSurfacePng(hdc, std::string(TEST_OUTPUT_DIR "/grid_lines_symmetric_scale.png"));
+    PlatformSaveSurfacePng(hdc, TestOutputDir() + "/grid_lines_symmetric_scale.png");
     std::vector<int> rows = GreyRows(hdc, 120, 200);
     // Width-2 zero line at 100 covers two rows; the six others one row each.
     EXPECT_EQ(rows.size(), 8u);

@@ -34,6 +34,7 @@
 #include "support/program_runner.h"
 #include "support/screen_text.h"
 #include "support/survey_harness.h"
+#include "support/test_paths.h"
 
 using namespace survey;
 
@@ -116,7 +117,7 @@ bool NoNoticeLeftInNumbers(const std::string &name)
         return false;
     }
     const int nRed = NoticeRedPixelsIn(hwndNumbers);
-    PlatformSaveWindowPng(hwndNumbers, std::string(TEST_OUTPUT_DIR "/") + name + ".png");
+    PlatformSaveWindowPng(hwndNumbers, TestOutputDir() + "/" + name + ".png");
     if (nRed == 0) return true;
     fprintf(stderr, "%d notice-red pixels left in the numbers window (%s)\n", nRed, name.c_str());
     return false;
@@ -329,7 +330,7 @@ TEST_P(LinkWatchRedrawn, PanelDrawnAfreshWhileSilentShowsTheNoticeAgainAndNoRedA
         }
         // Still silent: the notice is shown again.
         const bool bShownAgain = PlatformWaitFor([] { return NoticeRedPixelsIn(hwndNumbers) > 0; }, 3000);
-        PlatformSaveWindowPng(hwndNumbers, std::string(TEST_OUTPUT_DIR "/link_redrawn_numbers_while_silent_") +
+        PlatformSaveWindowPng(hwndNumbers, TestOutputDir() + "/link_redrawn_numbers_while_silent_" +
                                                c.name + ".png");
         CHILD_CHECK(bShownAgain);
         CHILD_CHECK(dev.ok("COM4 resume"));

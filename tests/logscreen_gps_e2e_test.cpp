@@ -22,6 +22,7 @@
 #include "support/program_runner.h"
 #include "support/screen_text.h"
 #include "support/survey_harness.h"
+#include "support/test_paths.h"
 
 using namespace survey;
 using screentext::BoxShows;
@@ -104,7 +105,7 @@ TEST(StatusPanelSurvey, BoxesShowTheEmulatorsValuesAndTheLinesFollowTheState)
         CHILD_CHECK(BoxShows(hwndLog, arcGpsBox[GPS_BOX_LATITUDE], hFontNormal, L"N52\u00B030'0.0000 \""));
         CHILD_CHECK(BoxShows(hwndLog, arcGpsBox[GPS_BOX_LONGITUDE], hFontNormal, L"E013\u00B015'0.0000 \""));
         CHILD_CHECK(HasInk(hwndLog, arcGpsBox[GPS_BOX_SPEED]));
-        CHILD_CHECK(PlatformSaveWindowPng(hwndLog, std::string(TEST_OUTPUT_DIR "/status_panel_survey_monitoring.png")));
+        CHILD_CHECK(PlatformSaveWindowPng(hwndLog, TestOutputDir() + "/status_panel_survey_monitoring.png"));
 
         CHILD_CHECK(FileButtonEnabled(15000));
         PlatformScriptFileChooser(L"C:\\data\\status.P61");
@@ -117,7 +118,7 @@ TEST(StatusPanelSurvey, BoxesShowTheEmulatorsValuesAndTheLinesFollowTheState)
         CHILD_CHECK(BoxShows(hwndLog, rcStatusLineText, hFontNormal, L"Logging (Auto)"));
         CHILD_CHECK(HintShows(L"<Space Bar> to pause"));
         PlatformPump(1500);
-        CHILD_CHECK(PlatformSaveWindowPng(hwndLog, std::string(TEST_OUTPUT_DIR "/status_panel_survey_logging.png")));
+        CHILD_CHECK(PlatformSaveWindowPng(hwndLog, TestOutputDir() + "/status_panel_survey_logging.png"));
         PlatformPressKey(kKeySpace);
         CHILD_CHECK(nRecordingState == -1);
         CHILD_CHECK(BoxShows(hwndLog, rcStatusLineText, hFontNormal, L"Stand By (Auto)"));
@@ -145,17 +146,17 @@ TEST(StatusPanelSurvey, ManualEm61Mk2SurveyDrawsItsTrackAndWritesMapPoints)
         const unsigned rgbTrack = (unsigned)((GetRValue(clrPosition) << 16) | (GetGValue(clrPosition) << 8) |
                                              GetBValue(clrPosition));
         const int nTrackBefore =
-            CountColourInWindow(hwndMap, rgbTrack, std::string(TEST_OUTPUT_DIR "/manual_em61mk2_map_before.png"));
+            CountColourInWindow(hwndMap, rgbTrack, TestOutputDir() + "/manual_em61mk2_map_before.png");
         CHILD_CHECK(nTrackBefore >= 0);
         PlatformPressKey('G');
         CHILD_CHECK(nRecordingState == 1);
         CHILD_CHECK(BoxShows(hwndLog, rcStatusLineText, hFontNormal, L"Logging (Manual)"));
         CHILD_CHECK(dev.ok("COM6 walk 90 3 0"));
         PlatformPump(4000);
-        CHILD_CHECK(PlatformSaveWindowPng(hwndLog, std::string(TEST_OUTPUT_DIR "/manual_em61mk2_track.png")));
+        CHILD_CHECK(PlatformSaveWindowPng(hwndLog, TestOutputDir() + "/manual_em61mk2_track.png"));
         // The walk of 12 m east is drawn as a track.
         const int nTrackAfter =
-            CountColourInWindow(hwndMap, rgbTrack, std::string(TEST_OUTPUT_DIR "/manual_em61mk2_map_track.png"));
+            CountColourInWindow(hwndMap, rgbTrack, TestOutputDir() + "/manual_em61mk2_map_track.png");
         if (nTrackAfter < nTrackBefore + 20)
             fprintf(stderr, "track pixels: %d before the walk, %d after\n", nTrackBefore, nTrackAfter);
         CHILD_CHECK(nTrackAfter >= nTrackBefore + 20);

@@ -23,6 +23,7 @@
 #include "processing/em61mk2_decode.h"
 #include "processing/handler_state.h"
 #include "support/survey_harness.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -479,7 +480,7 @@ TEST_F(LogScreenWindowTest, ANoticeDrawnBetweenAReadersLabelsAndItsReturnIsClear
         SendMessage(hwndLog, WM_TIMER, 1, 0);
         EXPECT_EQ(bConnLostNoticeShown.load(), 0);
         EXPECT_EQ(survey::CountColourInRect(hwndNumbers, rcClient, RGB(255, 0, 0)), 0);
-        PlatformSaveWindowPng(hwndNumbers, std::string(TEST_OUTPUT_DIR "/lost_link_numbers_after_port_missing_tick_") +
+        PlatformSaveWindowPng(hwndNumbers, TestOutputDir() + "/lost_link_numbers_after_port_missing_tick_" +
                                                (c.type == INSTRUMENT_CS21 ? "cs21" : "grad601") + ".png");
     }
     hwndGpsMonitor = hwndMonitorBefore;
@@ -508,7 +509,7 @@ TEST_F(LogScreenWindowTest, LandscapeArrangementWithTheMapPlacesEveryWindowInsid
         EXPECT_GT(r.bottom, r.top);
         EXPECT_LE(r.right - rp.left, rp.right - rp.left + 1);
     }
-    EXPECT_TRUE(PlatformSaveWindowPng(hwndLog, std::string(TEST_OUTPUT_DIR "/logscreen_arranged_landscape_map.png")));
+    EXPECT_TRUE(PlatformSaveWindowPng(hwndLog, TestOutputDir() + "/logscreen_arranged_landscape_map.png"));
     ShowWindow(hwndLog, SW_HIDE);
     bGpsEnabled = 0;
     bGpsActive = 0;

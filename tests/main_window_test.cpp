@@ -12,6 +12,7 @@
 #include "map/pens.h"
 #include "processing/filter_factor.h"
 #include "support/program_runner.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -354,7 +355,7 @@ void SaveStartScreen(int screenW, int screenH, const std::string &name)
     ProgramStart start;
     start.screenWidth = screenW;
     start.screenHeight = screenH;
-    std::string path = std::string(TEST_OUTPUT_DIR "/") + name;
+    std::string path = TestOutputDir() + "/" + name;
     ChildResult r = RunProgramInChild(start, [&path]() {
         CHILD_CHECK(PlatformSaveWindowPng(hwndMain, path));
         QImage image(QString::fromStdString(path));

@@ -21,6 +21,7 @@
 #include "support/emulator_client.h"
 #include "support/program_runner.h"
 #include "support/survey_harness.h"
+#include "support/test_paths.h"
 
 using namespace survey;
 
@@ -78,7 +79,7 @@ TEST(MapWalk, SwathOfAKnownReadingAlongTheWalkRecordsAndScrolling)
         facts.Set("tileWidth", nTileWidth);
         facts.Set("swathAcrossMm", std::llround((dSwathLeft + dSwathRight) * 1000));
         facts.Set("edgeState", nMapEdgeState);
-        std::string png = std::string(TEST_OUTPUT_DIR "/map_walk_swath.png");
+        std::string png = TestOutputDir() + "/map_walk_swath.png";
         CHILD_CHECK(PlatformSaveWindowPng(hwndMap, png));
         QImage img(QString::fromStdString(png));
         CHILD_CHECK(!img.isNull());
@@ -184,7 +185,7 @@ TEST(MapFirstFix, FileWaitsForTheFirstFixThenASurveyWithPositionsRuns)
         CHILD_CHECK(nRecordingState == 1);
         CHILD_CHECK(dev.ok("COM6 walk 90 3 0"));
         PlatformPump(3000);
-        std::string png = std::string(TEST_OUTPUT_DIR "/map_first_fix_track.png");
+        std::string png = TestOutputDir() + "/map_first_fix_track.png";
         CHILD_CHECK(PlatformSaveWindowPng(hwndLog, png));
         return StopSavingFacts(facts, root);
     }, 120);
@@ -248,7 +249,7 @@ TEST(MapWalk, AFarFixHeldAndDroppedLeavesTheLiveMapAsTheRebuild)
     ASSERT_TRUE(dev.ok("COM4 rate 5"));
     ASSERT_TRUE(dev.ok("COM6 position 45.5 -75.5"));
     ASSERT_TRUE(dev.ok("COM6 walk 0 0"));
-    const std::string out = std::string(TEST_OUTPUT_DIR "/map_far_fix");
+    const std::string out = TestOutputDir() + "/map_far_fix";
     ChildResult r = RunProgramInChild(StartIn(root, 0), [&dev, &root, &out]() {
         UseColourMapOfChannel1();
         PlatformPressKey('L');

@@ -24,6 +24,7 @@
 #include "support/emulator_client.h"
 #include "support/program_runner.h"
 #include "support/survey_harness.h"
+#include "support/test_paths.h"
 
 using namespace survey;
 
@@ -36,7 +37,7 @@ const unsigned kRgbChannel1 = 0x40FF00u;  // aclrColorScale[25] as 0xRRGGBB
 
 QImage MapPicture(const std::string &name)
 {
-    std::string png = std::string(TEST_OUTPUT_DIR "/") + name + ".png";
+    std::string png = TestOutputDir() + "/" + name + ".png";
     if (!PlatformSaveWindowPng(hwndMap, png)) return QImage();
     return QImage(QString::fromStdString(png));
 }
@@ -193,7 +194,7 @@ TEST(MapReview, ReviewPanZoomFitChannelAndBack)
         facts.Set("reviewTitleBad",
                   TextBoxMismatches(rcMapChannelTitle, L"Review Ch1", hFontLight, rcMapChannelTitle.left, &nInk));
         facts.Set("reviewTitleInk", nInk);
-        CHILD_CHECK(PlatformSaveWindowPng(hwndLog, std::string(TEST_OUTPUT_DIR "/map_review_logging_screen.png")));
+        CHILD_CHECK(PlatformSaveWindowPng(hwndLog, TestOutputDir() + "/map_review_logging_screen.png"));
 
         // Positions keep arriving: neither view moves, the picture stays.
         QImage entered = MapPicture("map_review_entered");

@@ -1,6 +1,7 @@
 // Window layer tests: cross-thread messages, posted bytes, the message loop, timers, keys and painting.
 #include "platform/platform.h"
 #include "platform/qt/window_internal.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -620,7 +621,7 @@ TEST_F(WindowTest, WindowPictureIsSavedWithItsChildren)
     FillRect(dc, &all, red);
     DeleteObject(red);
     ReleaseDC(child, dc);
-    std::string path = std::string(TEST_OUTPUT_DIR "/platform_window_with_children.png");
+    std::string path = TestOutputDir() + "/platform_window_with_children.png";
     ASSERT_TRUE(PlatformSaveWindowPng(top, path));
     QImage img(QString::fromStdString(path));
     ASSERT_FALSE(img.isNull());

@@ -22,6 +22,7 @@
 #include "support/emulator_client.h"
 #include "support/program_runner.h"
 #include "support/survey_harness.h"
+#include "support/test_paths.h"
 
 using namespace survey;
 
@@ -229,7 +230,7 @@ TEST_P(RebuildEqualsLiveTest, ProfilesAndMapFromTheFileAreTheLiveOnes)
     ASSERT_TRUE(dev.ok(c.valueCommand)) << c.valueCommand;
     ASSERT_TRUE(dev.ok("COM6 position 45.5 -75.5"));
     ASSERT_TRUE(dev.ok("COM6 walk 0 0"));
-    const std::string png = std::string(TEST_OUTPUT_DIR "/rebuild_live_") + c.name;
+    const std::string png = TestOutputDir() + "/rebuild_live_" + c.name;
     const std::wstring file = L"C:\\data\\rebuild.dat";
     ChildResult r = RunProgramInChild(StartBuildIn(root, c.instrumentType, 0), [&]() {
         Facts facts;
@@ -359,7 +360,7 @@ TEST(RebuildEqualsLive, ReadingScaleTypedAndCancelledWhileRecordingLeavesTheMapO
     ASSERT_TRUE(dev.ok("COM4 value 80 3 anim=1"));
     ASSERT_TRUE(dev.ok("COM6 position 45.5 -75.5"));
     ASSERT_TRUE(dev.ok("COM6 walk 0 0"));
-    const std::string png = TEST_OUTPUT_DIR "/rebuild_live_scale_cancel";
+    const std::string png = TestOutputDir() + "/rebuild_live_scale_cancel";
     ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM31MK2, 0), [&]() {
         Facts facts;
         UseEmulatorPorts(true);

@@ -8,12 +8,13 @@
 #include "core/rates.h"
 #include "datafile/record_length.h"
 #include "dialogs/dialog_services.h"
+#include "support/test_paths.h"
 
 namespace {
 
 std::string Fixture(const std::string &name)
 {
-    return ReadBytes(std::string(TEST_FIXTURE_DIR "/settings/") + name);
+    return ReadBytes(TestFixtureDir() + "/settings/" + name);
 }
 
 struct DefaultFileCase {

@@ -26,6 +26,7 @@
 #include "support/emulator_client.h"
 #include "support/program_runner.h"
 #include "support/survey_harness.h"
+#include "support/test_paths.h"
 
 using namespace survey;
 
@@ -481,7 +482,7 @@ TEST(SurveyNulling, FiftyReadingsGiveTheOffsetsTheirRecordsAndNulledProfiles)
         PlatformPressKey('G');
         CHILD_CHECK(nRecordingState == 1);
         PlatformPump(2500);
-        std::string png = std::string(TEST_OUTPUT_DIR "/logscreen_nulled_profile.png");
+        std::string png = TestOutputDir() + "/logscreen_nulled_profile.png";
         CHILD_CHECK(PlatformSaveWindowPng(hwndCurve1, png));
         QImage img(QString::fromStdString(png));
         CHILD_CHECK(!img.isNull());
@@ -667,7 +668,7 @@ TEST(SurveyPictures, LoggingScreenOnLandscapeAndPortraitShowsTheFourChannelColou
             PlatformPressKey('G');
             CHILD_CHECK(nRecordingState == 1);
             PlatformPump(3000);
-            std::string dir = std::string(TEST_OUTPUT_DIR "/");
+            std::string dir = TestOutputDir() + "/";
             CHILD_CHECK(PlatformSaveWindowPng(hwndLog, dir + "logscreen_survey_" + s.name + ".png"));
             std::string curve = dir + "logscreen_survey_" + s.name + "_profile.png";
             Facts facts;
@@ -938,7 +939,7 @@ TEST(SurveyProfileRedraw, RedrawFromTheFileLiesOnTheLiveTraces)
         PlatformPressKey(kKeySpace);
         CHILD_CHECK(nRecordingState == -1);
         PlatformPump(300);
-        std::string dir = std::string(TEST_OUTPUT_DIR "/");
+        std::string dir = TestOutputDir() + "/";
         CHILD_CHECK(PlatformSaveWindowPng(hwndCurve1, dir + "profile_live.png"));
         PlatformClearShownDialogs();
         PlatformAnswerDialog(L"Quick Line", 2);

@@ -12,6 +12,7 @@
 #include "dialogs/system_dialog.h"
 #include "displays/scales.h"
 #include "processing/filter_factor.h"
+#include "support/test_paths.h"
 #include "system_dialog_test_support.h"
 
 using namespace setuptest;
@@ -370,7 +371,7 @@ TEST(SystemDialogE2E, LabelsAndPlacementByInstrument)
                     CHILD_CHECK(PlatformListItems(d, IDC_SYS_INSTRUMENT_PORT).back() == L"COM99:");
                     for (const ControlView &c : PlatformChildControls(d))
                         CHILD_EXPECT_EQ(c.labelFits, true, "label cut: " + Narrow(c.text));
-                    CHILD_CHECK(PlatformSaveWindowPng(d, std::string(TEST_OUTPUT_DIR "/system_setup_filled_") +
+                    CHILD_CHECK(PlatformSaveWindowPng(d, TestOutputDir() + "/system_setup_filled_" +
                                                              Narrow(row.szTemplate) + ".png"));
                     RECT rcMain, rcDialog;
                     GetWindowRect(hwndMain, &rcMain);

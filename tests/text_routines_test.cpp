@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ HANDLE OpenBytes(const std::string &bytes)
 {
     static int n = 0;
     // A root of this process's own: the cases run as processes side by side, each counting its files from 1.
-    std::string root = std::string(TEST_OUTPUT_DIR "/roots/text_routines_") + std::to_string(getpid());
+    std::string root = TestOutputDir() + "/roots/text_routines_" + std::to_string(getpid());
     setenv("ULVANE_ROOT", root.c_str(), 1);
     std::wstring drivePath = L"C:\\ProgramData\\Ulvane\\Temp\\lines" + std::to_wstring(++n) + L".txt";
     std::string path = MapDrivePath(drivePath.c_str());

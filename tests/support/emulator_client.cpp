@@ -1,5 +1,6 @@
 // Test support: the device emulator's child process, its command pipe and raw access to its ports.
 #include "support/emulator_client.h"
+#include "support/test_paths.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,15 +15,6 @@
 #include <chrono>
 #include <cstring>
 
-#ifndef TEST_BINARY_DIR
-#define TEST_BINARY_DIR "."
-#endif
-#ifndef TEST_OUTPUT_DIR
-#define TEST_OUTPUT_DIR "/tmp"
-#endif
-#ifndef TEST_FIXTURE_DIR
-#define TEST_FIXTURE_DIR "tests/fixtures"
-#endif
 
 namespace emu {
 
@@ -42,7 +34,7 @@ void mkdirs(const std::string& path) {
 }  // namespace
 
 std::string MakeTempRoot(const std::string& name) {
-    std::string base = std::string(TEST_OUTPUT_DIR "/roots");
+    std::string base = TestOutputDir() + "/roots";
     mkdirs(base);
     std::string tmpl = base + "/" + name + "-XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
@@ -53,7 +45,7 @@ std::string MakeTempRoot(const std::string& name) {
 
 std::vector<std::string> DemoDevices(const std::string& program) {
     const std::string command =
-        "bash '" TEST_FIXTURE_DIR "/../../tools/start-default.sh' --devices '" + program + "' 2>/dev/null";
+        "bash '" + TestFixtureDir() + "/../../tools/start-default.sh' --devices '" + program + "' 2>/dev/null";
     FILE* out = popen(command.c_str(), "r");
     if (!out) return {};
     std::vector<std::string> devices;
@@ -78,7 +70,7 @@ Emulator::Emulator(const std::string& root, const std::vector<std::string>& port
         error_ = std::string("pipe: ") + std::strerror(errno);
         return;
     }
-    std::vector<std::string> args = {std::string(TEST_BINARY_DIR "/tools/devemu"), "--root", root};
+    std::vector<std::string> args = {TestBinaryDir() + "/tools/devemu", "--root", root};
     for (const auto& p : ports) {
         args.push_back("--port");
         args.push_back(p);

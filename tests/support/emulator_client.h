@@ -21,12 +21,12 @@
 
 namespace emu {
 
-// Creates a fresh, empty folder under TEST_OUTPUT_DIR/roots/ (left in place for inspection) and returns its path.
+// Creates a fresh, empty folder in roots/ of the tests' output folder (left in place for inspection); returns its path.
 std::string MakeTempRoot(const std::string& name);
 
 class Emulator {
 public:
-    // Starts TEST_BINARY_DIR/tools/devemu --root root --port spec... [extraArgs...] and waits up to 10 s for its
+    // Starts the build's tools/devemu --root root --port spec... [extraArgs...] and waits up to 10 s for its
     // "READY" line. ready() tells whether that came; error() says why not.
     Emulator(const std::string& root, const std::vector<std::string>& ports,
              const std::vector<std::string>& extraArgs = {});

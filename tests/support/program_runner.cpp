@@ -11,6 +11,7 @@
 
 #include "core/core.h"
 #include "resources/resources.h"
+#include "support/test_paths.h"
 
 ChildResult RunInChild(const std::function<int()> &body, int timeoutSeconds)
 {
@@ -52,7 +53,7 @@ ChildResult RunInChild(const std::function<int()> &body, int timeoutSeconds)
 
 std::string MakeTestRootFolder(const std::string &name)
 {
-    std::filesystem::path path = std::filesystem::path(TEST_OUTPUT_DIR) / "roots" / name;
+    std::filesystem::path path = std::filesystem::path(TestOutputDir()) / "roots" / name;
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
     std::filesystem::create_directories(path, ec);
