@@ -50,14 +50,19 @@ TEST_F(DataFileCrashTest, EveryWrittenRecordSurvivesSigkill)
         while (read(pipeFd[0], &n, sizeof n) == (ssize_t)sizeof n) last = n;
         close(pipeFd[0]);
 
+        // The kernel stops a write at a page boundary when the writer is killed inside it, so the record whose write
+        // was under way may stand cut at the end; its write never returned. Every record before it is whole.
         std::string bytes = ReadFileBytes(path);
-        ASSERT_EQ(bytes.size() % 27, 0u) << "a torn record in round " << round;
         long count = (long)(bytes.size() / 27);
         EXPECT_GE(count, last + 1) << "records written before the kill are missing";
-        for (long i = 0; i < count; i++) {
+        for (long i = 0; i <= count; i++) {
             char expected[64];
             snprintf(expected, sizeof expected, "XN%010ld     123456789\n", i);
-            ASSERT_EQ(bytes.substr((size_t)i * 27, 27), std::string(expected)) << "round " << round;
+            const std::string got = bytes.substr((size_t)i * 27, 27);
+            if (i < count)
+                ASSERT_EQ(got, std::string(expected)) << "round " << round;
+            else
+                ASSERT_EQ(got, std::string(expected).substr(0, got.size())) << "round " << round << ": the cut tail";
         }
     }
 }

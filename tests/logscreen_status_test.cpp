@@ -1119,14 +1119,14 @@ TEST_P(StatusFrames, EveryStatusTextLiesWithinItsFrame)
                                                     b.instrumentType == INSTRUMENT_EM38MK2 && b.screenWidth == 800 &&
                                                     b.screenHeight == 600)
                                                     CHILD_CHECK(PlatformSaveWindowPng(
-                                                        hwndLog, TestOutputDir() +
-                                                                             "/status_frames_em38mk2_792x528_review_title_squeezed.png"));
+                                                        hwndLog, TestOutputDir() + "/status_frames_em38mk2_792x528_"
+                                                                                   "review_title_squeezed.png"));
                                                 if (!pseudo && !review && v == 1 &&
                                                     b.instrumentType == INSTRUMENT_EM31MK2 && b.screenWidth == 1024 &&
                                                     b.screenHeight == 600)
                                                     CHILD_CHECK(PlatformSaveWindowPng(
-                                                        hwndLog, TestOutputDir() +
-                                                                             "/status_frames_em31mk2_1016x528_live_title.png"));
+                                                        hwndLog, TestOutputDir() + "/status_frames_em31mk2_1016x528_"
+                                                                                   "live_title.png"));
                                             }
                                         }
                                         nAlarmType = nAlarm;
