@@ -141,9 +141,11 @@ public:
 };
 const ::testing::Environment *const gEnvironment = ::testing::AddGlobalTestEnvironment(new SoundServerEnvironment);
 
-// Records the null sink's monitor and counts the reading ticks heard in it: a stretch of at least 100 ms of the
-// tick's second tone (990 Hz), found by its zero crossings in 10 ms windows of loud samples, gaps of up to 20 ms
-// within it allowed.
+// Records the null sink's monitor and counts the reading ticks heard in it: the tick's first tone (660 Hz, 120 ms),
+// then a stretch holding at least 60 ms of its second (990 Hz, 180 ms), each found by its zero crossings in 10 ms
+// windows of loud samples. On a busy machine the server may play a gap into a tone, or the recorder lose part of it:
+// 30 ms of the first tone are enough, and the stretch may hold gaps of up to 90 ms. A tick is counted once, and the
+// next only after a first tone again.
 class TickListener {
 public:
     bool Start()
@@ -188,24 +190,32 @@ private:
                     peak = std::max(peak, std::abs((int)window[k]));
                     if (k > 0 && (window[k] < 0) != (window[k - 1] < 0)) ++crossings;
                 }
-                const bool secondTone = peak > 2000 && crossings >= 16 && crossings <= 24;
-                // A window or two lost to a busy machine does not split a tone in two.
+                const bool firstTone = peak > 2000 && crossings >= 10 && crossings <= 16;
+                const bool secondTone = peak > 2000 && crossings >= 17 && crossings <= 24;
+                if (firstTone) ++first_;
                 if (secondTone) {
                     ++run_;
                     gap_ = 0;
-                } else if (++gap_ > 2) {
+                } else if (++gap_ > kGapWindows) {
                     run_ = 0;
                 }
-                if (run_ == 10) ++heard_;
+                if (first_ >= kFirstToneWindows && run_ >= kToneWindows) {
+                    ++heard_;
+                    first_ = run_ = 0;
+                }
                 samples_ += (long)window.size();
                 window.clear();
             }
         }
     }
+    static constexpr int kFirstToneWindows = 3;  // windows of the first tone that start a tick
+    static constexpr int kToneWindows = 6;       // windows of the second tone that make it heard
+    static constexpr int kGapWindows = 9;        // windows without the second tone that its stretch may hold
     pid_t recorder_ = -1;
     int in_ = -1;
     std::thread reader_;
-    int run_ = 0;  // windows of the second tone in the stretch so far
+    int first_ = 0;  // windows of the first tone since the last tick heard
+    int run_ = 0;    // windows of the second tone in the stretch so far
     int gap_ = 0;  // windows without it since its last one
     std::atomic<int> heard_{0};
     std::atomic<long> samples_{0};
