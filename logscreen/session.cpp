@@ -610,7 +610,7 @@ int StopLogging(int bForced)
     // A procedure the session leaves unfinished ends as cancelled, before its readers and the file go.
     CancelRunningProcedure();
     if (bInstrumentEnabled && hwndLog) KillTimer(hwndLog, kTimerId);
-    EndMapTrack();  // a station still waiting for its direction is drawn while its file is open
+    EndMapSession();  // a station still waiting for its direction is drawn while its file is open
     if (IsOpen(hDataFile)) {
         // Closing a deleted file would lose it: it is put back first (the operator is told).
         if (!bForced) CheckDataFileAtPath();
