@@ -854,7 +854,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct FarFixStations {
     const char *name;
     std::vector<double> fixes;  // metres east; NAN: the run's track ends (pause and Go)
-    std::vector<bool> stations;  // a station accepted after the fix
+    std::vector<bool> stations;  // a station accepted after the fix (after the Go: before the run has a fix)
     std::vector<double> drawn;  // metres east of the 10 m footprints, in order
 };
 
@@ -868,6 +868,7 @@ TEST_P(StationsAndAFarFix, StationsWaitForTheHeldFix)
     for (size_t k = 0; k < c.fixes.size(); k++) {
         if (std::isnan(c.fixes[k])) {
             EndMapTrack();
+            if (c.stations[k]) AcceptedStation(1, 1, 1);
             continue;
         }
         StationModePosition(c.fixes[k]);
@@ -906,6 +907,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The station at 70 m waits on its held fix through a pause and Go; the run's first fix confirms it.
         FarFixStations{"held_then_confirmed_across_go", {0, 4, 70, NAN, 74}, {true, true, true, false, true},
                        {0, 4, 70, 74}},
+        // A station of the run before the run has a fix waits on no fix of before the run: no place on the map.
+        FarFixStations{"station_of_the_run_before_its_first_fix", {0, 4, 70, NAN, 74},
+                       {true, true, true, true, true}, {0, 4, 70, 74}},
         // The run's first fix, back on the line, drops it with its station.
         FarFixStations{"held_then_dropped_across_go", {0, 4, 70, NAN, 5, 9}, {true, true, true, false, true, true},
                        {0, 4, 5, 9}},

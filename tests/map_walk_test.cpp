@@ -100,6 +100,17 @@ protected:
         nRecordingState = 1;
     }
 
+    // The survey layer rebuilt from the file into cleared tiles is the live one, tile for tile and pixel for pixel.
+    static void ExpectRebuildEqualsLive()
+    {
+        LayerPicture live = SurveyLayer();
+        CreateMapTiles(1);
+        ReplotMapEm61Mk2();
+        LayerPicture rebuilt = SurveyLayer();
+        EXPECT_EQ(rebuilt.tiles, live.tiles);
+        EXPECT_TRUE(rebuilt.pixels == live.pixels);
+    }
+
     static constexpr double kEast = 500000.0, kNorth = 5000000.0;
     static constexpr int kWordA = 1000, kWordB = 400;
     int nIndexB = 0;
@@ -814,12 +825,7 @@ TEST_F(MapHoldTest, TwoDisagreeingFarFixesLeaveTheExtentAlone)
     EXPECT_EQ(nStarts, 1);
     // The readings of the jumps' intervals are painted on the step they were taken on, live and rebuilt alike.
     EXPECT_EQ(SurveyPixel(105, 0), aclrColorScale[25]);
-    LayerPicture live = SurveyLayer();
-    CreateMapTiles(1);
-    ReplotMapEm61Mk2();
-    LayerPicture rebuilt = SurveyLayer();
-    EXPECT_EQ(rebuilt.tiles, live.tiles);
-    EXPECT_TRUE(rebuilt.pixels == live.pixels);
+    ExpectRebuildEqualsLive();
 }
 
 // A walk 200 m east of the origin across a change of the map size (halved scale): the steps after the change are
@@ -900,12 +906,7 @@ TEST_P(MapRunStartTest, AFarFirstFixIsHeldLikeAnyOther)
     EXPECT_NEAR(run.front().first, first.first, 0.01);
     EXPECT_NEAR(run.front().second, first.second, 0.01);
     for (const auto &m : run) EXPECT_NEAR(m.second, c.dNorthExtent, 0.01) << m.first;
-    LayerPicture live = SurveyLayer();
-    CreateMapTiles(1);
-    ReplotMapEm61Mk2();
-    LayerPicture rebuilt = SurveyLayer();
-    EXPECT_EQ(rebuilt.tiles, live.tiles);
-    EXPECT_TRUE(rebuilt.pixels == live.pixels);
+    ExpectRebuildEqualsLive();
 }
 
 INSTANTIATE_TEST_SUITE_P(
