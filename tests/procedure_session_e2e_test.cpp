@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -876,6 +877,39 @@ bool StartProcedureAndTake(emu::Emulator &dev, const ProcedureCase &p, int nRead
     return PlatformWaitFor([&] { return p.count() >= nReadings; }, 15000) && ProcedureRunning();
 }
 
+// The program against the emulator (with a GPS receiver at 45 N 75 W when bGps), in stand-by with the procedure's
+// file and its values, the procedure nReadings into its run; then `body`, which closes the program.
+void RunInProcedure(const std::string &name, const ProcedureCase &p, int nReadings, bool bGps,
+                    const std::function<int(emu::Emulator &dev, const std::string &root)> &body)
+{
+    const std::string root = emu::MakeTempRoot(name);
+    std::vector<std::string> ports = {p.port};
+    if (bGps) ports.push_back("COM6=gps:format=1,hz=5");
+    emu::Emulator dev(root, ports);
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ASSERT_TRUE(dev.ok(p.values));
+    if (bGps) {
+        ASSERT_TRUE(dev.ok("COM6 position 45.0 -75.0"));
+    }
+    ChildResult r = RunProgramInChild(StartBuildIn(root, p.instrument, 1), [&]() {
+        UseEmulatorPorts(bGps);
+        if (bGps) nGpsFormat = 1;
+        nSurveyMode = 0;
+        p.keep();
+        CHILD_CHECK(StandByWithFile(p.file));
+        CHILD_CHECK(StartProcedureAndTake(dev, p, nReadings));
+        return body(dev, root);
+    }, 120);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+// The path of the procedure's data file.
+std::string DataFilePath(const std::string &root, const ProcedureCase &p)
+{
+    return root + "/C/data/" + std::string(p.file, p.file + wcslen(p.file));
+}
+
 // The settings file read back as the next start reads it gives the values `back` checks: the values a procedure
 // clears are zeroed first, and put back as they were afterwards.
 bool SettingsFileGives(bool (*back)())
@@ -914,18 +948,9 @@ TEST_P(SettingsSaveDuringProcedure, FileHoldsWhatTheCancelPutsBack)
 {
     const SaveCase c = GetParam();
     const ProcedureCase &p = kProcedures[c.procedure];
-    const std::string root = emu::MakeTempRoot(std::string("procedure_save_") + c.name);
-    emu::Emulator dev(root, {p.port});
-    ASSERT_TRUE(dev.ready()) << dev.error();
-    ASSERT_TRUE(dev.ok(p.values));
-    ChildResult r = RunProgramInChild(StartBuildIn(root, p.instrument, 1), [&]() {
-        UseEmulatorPorts(false);
-        nSurveyMode = 0;
-        p.keep();
-        CHILD_CHECK(StandByWithFile(p.file));
-        CHILD_CHECK(StartProcedureAndTake(dev, p, p.middle));
+    RunInProcedure(std::string("procedure_save_") + c.name, p, p.middle, false,
+                   [&](emu::Emulator &dev, const std::string &) {
         CHILD_CHECK(!p.back());  // cleared by the procedure
-
         PlatformAnswerDialog(ReadingScaleTemplateName(), IDOK);
         SendMessage(hwndLog, WM_COMMAND, 505, 0);  // "Reading Scale", saved by its OK
         CHILD_CHECK(ProcedureRunning());
@@ -942,9 +967,7 @@ TEST_P(SettingsSaveDuringProcedure, FileHoldsWhatTheCancelPutsBack)
         CHILD_CHECK(SettingsFileGives(p.back));
         CloseProgram();
         return 0;
-    }, 120);
-    ASSERT_TRUE(r.exited);
-    EXPECT_EQ(r.exitCode, 0);
+    });
 }
 
 // "&Go" is greyed under the EM61 procedures: those end by E&xit.
@@ -968,18 +991,10 @@ class LineCommandsDuringProcedure : public ::testing::TestWithParam<ProcedureCas
 TEST_P(LineCommandsDuringProcedure, AreRefusedAndWriteNothing)
 {
     const ProcedureCase &p = GetParam();
-    const std::string root = emu::MakeTempRoot(std::string("procedure_lines_") + p.name);
-    emu::Emulator dev(root, {p.port});
-    ASSERT_TRUE(dev.ready()) << dev.error();
-    ASSERT_TRUE(dev.ok(p.values));
-    const std::string path = root + "/C/data/" + std::string(p.file, p.file + wcslen(p.file));
-    ChildResult r = RunProgramInChild(StartBuildIn(root, p.instrument, 1), [&]() {
-        UseEmulatorPorts(false);
-        nSurveyMode = 0;
-        p.keep();
-        CHILD_CHECK(StandByWithFile(p.file));
-        CHILD_CHECK(StartProcedureAndTake(dev, p, 3));
+    RunInProcedure(std::string("procedure_lines_") + p.name, p, 3, false,
+                   [&](emu::Emulator &, const std::string &root) {
         FlushDataFile();
+        const std::string path = DataFilePath(root, p);
         const std::string before = ReadFileBytes(path);
         const int nLines = nLineCounter, nState = nRecordingState, nCount = p.count();
 
@@ -1008,13 +1023,13 @@ TEST_P(LineCommandsDuringProcedure, AreRefusedAndWriteNothing)
         CHILD_CHECK(p.back());
         CloseProgram();
         return 0;
-    }, 120);
-    ASSERT_TRUE(r.exited);
-    EXPECT_EQ(r.exitCode, 0);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Procedures, LineCommandsDuringProcedure, ::testing::ValuesIn(kProcedures),
-                         [](const ::testing::TestParamInfo<ProcedureCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ProcedureCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 struct GoCase {
     const char *name;
@@ -1041,25 +1056,14 @@ int PromptPixels() { return CountColourInRect(hwndLog, rcProcedureMessage, RGB(0
 class GoUnderCalibrationWithGps : public ::testing::TestWithParam<GoCase> {};
 
 // A calibration holds the GPS reader while the receiver goes on sending from where the operator stands; the
-// receiver is then somewhere else and "&Go" ends the calibration: the run's first position is a fresh one (from the
-// new place, 300 m on), never a sentence queued during the calibration; the calibration's prompt is gone from the screen.
+// receiver then moves 300 m on and "&Go" ends the calibration: the run's first position is a fresh one (from the new
+// place), never a sentence queued during the calibration; the calibration's prompt is gone from the screen.
 TEST_P(GoUnderCalibrationWithGps, RunStartsFromFreshSentencesAndTheScreenIsClear)
 {
     const GoCase c = GetParam();
     const ProcedureCase &p = kProcedures[c.procedure];
-    const std::string root = emu::MakeTempRoot(std::string("procedure_go_gps_") + c.name);
-    emu::Emulator dev(root, {p.port, "COM6=gps:format=1,hz=5"});
-    ASSERT_TRUE(dev.ready()) << dev.error();
-    ASSERT_TRUE(dev.ok(p.values));
-    ASSERT_TRUE(dev.ok("COM6 position 45.0 -75.0"));
-    const std::string path = root + "/C/data/" + std::string(p.file, p.file + wcslen(p.file));
-    ChildResult r = RunProgramInChild(StartBuildIn(root, p.instrument, 1), [&]() {
-        UseEmulatorPorts(true);
-        nGpsFormat = 1;
-        nSurveyMode = 0;
-        p.keep();
-        CHILD_CHECK(StandByWithFile(p.file));
-        CHILD_CHECK(StartProcedureAndTake(dev, p, 3));
+    RunInProcedure(std::string("procedure_go_gps_") + c.name, p, 3, true,
+                   [&](emu::Emulator &dev, const std::string &root) {
         // Held: what the receiver sends from here waits in the port.
         const long nSent = dev.count("COM6");
         CHILD_CHECK(PlatformWaitFor([&] { return dev.count("COM6") >= nSent + 5; }, 15000));
@@ -1072,12 +1076,10 @@ TEST_P(GoUnderCalibrationWithGps, RunStartsFromFreshSentencesAndTheScreenIsClear
         CHILD_CHECK(dev.ok("COM4 resume"));
         CHILD_CHECK(PlatformWaitFor([] { return nGpsPositionCount >= 2; }, 15000));
         PauseAndStop();
-        CHILD_CHECK(FirstRunLatitude(ReadFileBytes(path)) == "4500.1");
+        CHILD_CHECK(FirstRunLatitude(ReadFileBytes(DataFilePath(root, p))) == "4500.1");
         CloseProgram();
         return 0;
-    }, 120);
-    ASSERT_TRUE(r.exited);
-    EXPECT_EQ(r.exitCode, 0);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Calibrations, GoUnderCalibrationWithGps,
@@ -1108,16 +1110,8 @@ TEST_P(ExitQuestionDuringProcedure, ProcedureHoldsItsNextBox)
 {
     const HoldCase c = GetParam();
     const ProcedureCase &p = kProcedures[c.procedure];
-    const std::string root = emu::MakeTempRoot(std::string("procedure_exit_hold_") + c.name);
-    emu::Emulator dev(root, {p.port});
-    ASSERT_TRUE(dev.ready()) << dev.error();
-    ASSERT_TRUE(dev.ok(p.values));
-    ChildResult r = RunProgramInChild(StartBuildIn(root, p.instrument, 1), [&]() {
-        UseEmulatorPorts(false);
-        nSurveyMode = 0;
-        p.keep();
-        CHILD_CHECK(StandByWithFile(p.file));
-        CHILD_CHECK(StartProcedureAndTake(dev, p, 3));
+    RunInProcedure(std::string("procedure_exit_hold_") + c.name, p, 3, false,
+                   [&](emu::Emulator &dev, const std::string &) {
         PlatformClearShownDialogs();
         PlatformAnswerDialog(c.nextBox, c.nextBoxAnswer);
         PlatformScriptDialog(L"Confirm Exit", [&](HWND dlg) {
@@ -1135,9 +1129,7 @@ TEST_P(ExitQuestionDuringProcedure, ProcedureHoldsItsNextBox)
         if (ProcedureRunning()) CHILD_CHECK(ExitConfirmed());
         CloseProgram();
         return 0;
-    }, 120);
-    ASSERT_TRUE(r.exited);
-    EXPECT_EQ(r.exitCode, 0);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Procedures, ExitQuestionDuringProcedure,
