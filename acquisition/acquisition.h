@@ -175,6 +175,12 @@ int HandleGpsConnectionBreak();
 int StartGpsNmeaReader();
 // Clears bGpsThreadRun and lets a suspended reader run to its end (it closes the port when it leaves).
 void StopGpsNmeaReader();
+// A GPS reader held for a while (a calibration) parks at its next read; returns 0 when it has no open port and
+// thread (nothing held). Its release empties the port first (what the receiver sent meanwhile is from another
+// place and would be stamped as read now), makes the reader drop a sentence it had begun, starts the silence watch
+// afresh and then lets it run: its first sentence after the release is a fresh one.
+int HoldGpsReader();
+void ReleaseGpsReader();
 // A reading recorded in the manual survey mode (an accepted EM34-3 station, a press of any other instrument's
 // record switch): unless the reader still owes the position after the last one (bWriteGpsWithReading), the held
 // position sentence is written (flag "p", counted as a position) with the held satellite sentence, and the reader

@@ -23,6 +23,8 @@ std::atomic<int> bGpsThreadRun{0}, bGpsConnBroken{0};
 
 // Silence after which the link counts as broken.
 static const DWORD dwGpsWatchdogMs = 3000;
+// Set by a release: the sentence the reader had begun before it was held is dropped.
+static std::atomic<int> bGpsDropBegunSentence{0};
 
 static void SendToLogScreen(UINT message)
 {
@@ -190,6 +192,8 @@ DWORD GpsNmeaReaderThread(void *)
             int nRead = ReadGpsByte(&b);
             if (nRead < 0) Sleep(20);  // no port, or a broken line: wait for the watchdog
             if (nRead <= 0) break;
+            // (checked after the read: a reader let go leaves its gate inside the read)
+            if (bGpsDropBegunSentence.exchange(0)) ResetSentenceAccumulator(&acc);
             int bDollar = 0;
             int nResult = StepGpsLine(&acc, b, szLine, &bDollar);
             if (bDollar) dwGpsSentenceStartTick = GetTickCount();
@@ -241,6 +245,24 @@ int StartGpsNmeaReader()
 void StopGpsNmeaReader()
 {
     bGpsThreadRun = 0;
+    HANDLE hThread = hGpsThread;
+    if (hThread && hThread != INVALID_HANDLE_VALUE) ResumeThread(hThread);
+}
+
+int HoldGpsReader()
+{
+    HANDLE hPort = hGpsPort, hThread = hGpsThread;
+    if (hPort == INVALID_HANDLE_VALUE || !hPort || hThread == INVALID_HANDLE_VALUE || !hThread) return 0;
+    SuspendThread(hThread);
+    return 1;
+}
+
+void ReleaseGpsReader()
+{
+    HANDLE hPort = hGpsPort;
+    if (hPort != INVALID_HANDLE_VALUE && hPort) PurgeComm(hPort, PURGE_TXCLEAR | PURGE_RXCLEAR);
+    bGpsDropBegunSentence = 1;
+    dwGpsDataTick = GetTickCount();  // the time it was held is no silence of the receiver
     HANDLE hThread = hGpsThread;
     if (hThread && hThread != INVALID_HANDLE_VALUE) ResumeThread(hThread);
 }

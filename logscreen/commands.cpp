@@ -173,6 +173,7 @@ int NewLineCommand()
         Refuse(L"Option avaiable only when Instrument is enabled");
         return 0;
     }
+    if (!ProcedureMayStart()) return 0;  // its line block would hold the values the procedure cleared
     if (DialogBox(hInst, L"GETNEWLINE", hwndLog, GetNewLineDlgProc) != 1) return 0;
     WriteLineHeader();
     EndStationChain();  // the new line's first station is no step from the old line's last
@@ -194,6 +195,7 @@ void NewStationCommand()
         Refuse(L"Option avaiable only when Instrument is enabled");
         return;
     }
+    if (!ProcedureMayStart()) return;
     DialogBox(hInst, L"NEWSTATION", hwndLog, NewStationDlgProc);
     RepaintLogScreen();
 }

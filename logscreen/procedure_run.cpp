@@ -6,7 +6,9 @@
 // procedure are the handler's). This file keeps what a procedure may change (the EM61 offsets, previous offsets,
 // ratios and factors; the calibrations keep their coefficients in their own backups and put them back when asked),
 // whether it passed its commit point, and whether it holds the GPS reader. The handlers run the steps and report
-// their commit and their end here.
+// their commit and their end here. A settings save while one runs writes what its cancel would leave in force, so
+// that the file never holds values cleared or half measured; the line commands wait for its end, so that every
+// reading of the data file follows a line block with the values it was decoded with.
 //
 //   state                  event                                   action
 //   --------------------   -------------------------------------   ------------------------------------------------
@@ -19,11 +21,12 @@
 //   none                   EM38-MK2 / EM38-4 calibration starts    the handler kept and cleared its coefficients;
 //                          (BeginProcedure)                        the GPS reader held; state -1
 //   none                   EM38-4 drift collection starts          state -3 (nothing to keep)
-//   running                the result is saved or accepted         committed: a cancel keeps the result
-//                          (CommitProcedure): nulling saved,
+//   running                the result is saved (CommitProcedure,   committed: a cancel keeps the result
+//                          before its save): nulling saved,
 //                          filter calibration accepted, EM38-MK2
-//                          calibration saved and written, EM38-4
-//                          instrument calibration accepted
+//                          calibration saved and written
+//   running                the EM38-4 instrument calibration is    accepted: a cancel keeps it and has it saved and
+//                          accepted (AcceptProcedureResult)        written without carrier terms
 //   running, committed     the handler's last step, or a box of    ProcedureEnded: state normal, a GPS reader it
 //                          the procedure answered Cancel           held runs again; the handler put back or kept
 //                                                                  its values
@@ -32,11 +35,26 @@
 //                                                                  back; states, counts and sums zeroed, a held
 //                                                                  GPS reader runs again, "&Go" and "&QLine" back
 //   committed              E&xit, the Logging command, "&Go"       CancelRunningProcedure: the committed result
-//                                                                  stays in force and in the files; EM38-MK2:
-//                                                                  nothing to put back; EM38-4 carrier step: the
-//                                                                  carrier values put back, the accepted
-//                                                                  calibration saved and written without carrier
-//                                                                  terms (as its carrier question's No)
+//                                                                  stays in force and in the files
+//   accepted               E&xit, the Logging command, "&Go"       CancelRunningProcedure: the carrier values put
+//                                                                  back, the accepted calibration saved and written
+//                                                                  without carrier terms (as its carrier
+//                                                                  question's No)
+//   running, accepted      the EM38-4 carrier step: its last       committed: the whole result stays, a cancel
+//                          collection saved (CommitProcedure)      puts nothing back
+//   running                a settings save (a setup dialog's OK,   the file gets what a cancel would leave in force
+//   (committed, accepted)  a handler's own save)                   (SaveSettingsAsProcedureKeeps): before the commit
+//                                                                  the values kept at the start, after it the
+//                                                                  result; the values in force stay as they are
+//   running, committed,    New Line, Quick Line, New Station       refused as a start (ProcedureMayStart): the box
+//   accepted                                                       names the procedure; no line block is written,
+//                                                                  nothing changes
+//   running, committed,    E&xit's question "Confirm Exit" up      the procedure goes on reading but holds its next
+//   accepted               (AskHoldingProcedure)                   box (ProcedureQuestionsHeld) until it is
+//                                                                  answered; Yes cancels it (row above)
+//   running, committed,    any cancel or end                       a held GPS reader is let go with its port
+//   accepted                                                       emptied; a cancel leaves the screen as the end
+//                                                                  does (prompt and progress painted away)
 //   none                   CancelRunningProcedure, ProcedureEnded  the states are made sure to be zero / normal
 //
 // "&Go" and "&QLine" are greyed while a nulling or filter calibration runs: a run started under it would take
@@ -48,12 +66,16 @@
 #include "core/core.h"
 #include "core/settings.h"
 #include "datafile/datafile_state.h"
+#include "displays/reading_windows.h"
 #include "logscreen/logscreen.h"
 #include "processing/conductivity_handlers.h"
+#include "processing/dispatch.h"
 #include "processing/em384_handler.h"
 #include "processing/em61lx2_handler.h"
 #include "processing/em61mk2_decode.h"
 #include "processing/em61mk2_handler.h"
+
+#include <cstring>
 
 namespace {
 
@@ -65,16 +87,25 @@ struct Em61Values {
 };
 Em61Values keptEm61;
 int bKeptEm61 = 0;
-// The running procedure passed its commit point.
-int bCommitted = 0;
+// How far the running procedure got: its result saved (committed), or accepted but still to be saved by a cancel.
+enum { RESULT_NONE = 0, RESULT_ACCEPTED = 1, RESULT_COMMITTED = 2 };
+int nResult = RESULT_NONE;
 // The GPS reader held by a calibration.
 int bGpsHeldByProcedure = 0;
+// A question of the session is up: the procedure holds its own next box.
+int bQuestionsHeld = 0;
 
-int IsOpen(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+// The calibration values a procedure may change, taken and put back around a save.
+struct CalibrationValues {
+    double adCal[12], adCalB[8], adCalPrev[12], adCalBPrev[8], adFreeMean[8], adCarrier[8];
+};
+struct ProcedureValues {
+    Em61Values em61;
+    CalibrationValues cal;
+};
 
-void KeepEm61Values()
+void TakeEm61Values(Em61Values &k)
 {
-    Em61Values &k = keptEm61;
     for (int i = 0; i < 4; i++) {
         k.adOffset[i] = adOffset[i];
         k.adPrevOffset[i] = adPrevOffset[i];
@@ -88,12 +119,10 @@ void KeepEm61Values()
     k.dFactorRight = dFilterFactorRight;
     k.dFactorLeftPrev = dFilterFactorLeftPrev;
     k.dFactorRightPrev = dFilterFactorRightPrev;
-    bKeptEm61 = 1;
 }
 
-void PutBackEm61Values()
+void PutEm61Values(const Em61Values &k)
 {
-    const Em61Values &k = keptEm61;
     for (int i = 0; i < 4; i++) {
         adOffset[i] = k.adOffset[i];
         adPrevOffset[i] = k.adPrevOffset[i];
@@ -109,13 +138,58 @@ void PutBackEm61Values()
     dFilterFactorRightPrev = k.dFactorRightPrev;
 }
 
-void ReleaseGpsReader()
+ProcedureValues TakeProcedureValues()
+{
+    ProcedureValues v;
+    TakeEm61Values(v.em61);
+    CalibrationValues &c = v.cal;
+    memcpy(c.adCal, adCalibration, sizeof c.adCal);
+    memcpy(c.adCalB, adCalibrationB, sizeof c.adCalB);
+    memcpy(c.adCalPrev, adCalibrationPrev, sizeof c.adCalPrev);
+    memcpy(c.adCalBPrev, adCalibrationBPrev, sizeof c.adCalBPrev);
+    memcpy(c.adFreeMean, adCarrierFreeMean, sizeof c.adFreeMean);
+    memcpy(c.adCarrier, adCarrierMean, sizeof c.adCarrier);
+    return v;
+}
+
+void PutProcedureValues(const ProcedureValues &v)
+{
+    PutEm61Values(v.em61);
+    const CalibrationValues &c = v.cal;
+    memcpy(adCalibration, c.adCal, sizeof c.adCal);
+    memcpy(adCalibrationB, c.adCalB, sizeof c.adCalB);
+    memcpy(adCalibrationPrev, c.adCalPrev, sizeof c.adCalPrev);
+    memcpy(adCalibrationBPrev, c.adCalBPrev, sizeof c.adCalBPrev);
+    memcpy(adCarrierFreeMean, c.adFreeMean, sizeof c.adFreeMean);
+    memcpy(adCarrierMean, c.adCarrier, sizeof c.adCarrier);
+}
+
+// What a cancel of the running procedure leaves in force, put in force (values only: nothing saved or written).
+void PutBackForCancel(SessionProcedure running)
+{
+    switch (running) {
+    case PROCEDURE_NULLING:
+    case PROCEDURE_FILTER_CALIBRATION:
+        if (bKeptEm61 && nResult == RESULT_NONE) PutEm61Values(keptEm61);
+        break;
+    case PROCEDURE_CALIBRATION:
+        if (nInstrumentType == INSTRUMENT_EM384) {
+            if (nResult == RESULT_ACCEPTED) PutAcceptedEm384Values();
+            else if (nResult == RESULT_NONE) RestoreEm384CoefficientBackup();
+        } else if (nResult == RESULT_NONE) {
+            RestoreEm38Mk2CalibrationBackup();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void LetGoOfGpsReader()
 {
     if (!bGpsHeldByProcedure) return;
     bGpsHeldByProcedure = 0;
-    dwGpsDataTick = GetTickCount();  // the time it was held is no silence of the receiver
-    HANDLE hThread = hGpsThread;
-    if (IsOpen(hThread)) ResumeThread(hThread);
+    ReleaseGpsReader();  // its port emptied first: the run after it starts from fresh sentences
 }
 
 void ZeroProcedureStates()
@@ -132,7 +206,7 @@ void ZeroProcedureStates()
     for (double &d : adCalSum) d = 0.0;
     nDriftCount = 0;
     bKeptEm61 = 0;
-    bCommitted = 0;
+    nResult = RESULT_NONE;
 }
 
 const wchar_t *ProcedureName(SessionProcedure p)
@@ -181,11 +255,12 @@ int ProcedureMayStart()
 
 void BeginProcedure(SessionProcedure kind)
 {
-    bCommitted = 0;
+    nResult = RESULT_NONE;
     switch (kind) {
     case PROCEDURE_NULLING:
     case PROCEDURE_FILTER_CALIBRATION:
-        KeepEm61Values();
+        TakeEm61Values(keptEm61);
+        bKeptEm61 = 1;
         nProcedureCount = 0;
         nEm61ProcedureState = kind == PROCEDURE_FILTER_CALIBRATION ? -2 : -1;
         // In monitoring the command greys the first row; with a file open the second row is the one shown.
@@ -207,17 +282,57 @@ void BeginProcedure(SessionProcedure kind)
 
 void CommitProcedure()
 {
-    if (RunningProcedure() != PROCEDURE_NONE) bCommitted = 1;
+    if (RunningProcedure() != PROCEDURE_NONE) nResult = RESULT_COMMITTED;
 }
 
-int ProcedureCommitted() { return bCommitted; }
+void AcceptProcedureResult()
+{
+    if (RunningProcedure() != PROCEDURE_NONE && nResult == RESULT_NONE) nResult = RESULT_ACCEPTED;
+}
+
+int ProcedureCommitted() { return nResult != RESULT_NONE; }
+
+void SaveSettingsAsProcedureKeeps()
+{
+    const SessionProcedure running = RunningProcedure();
+    if (running == PROCEDURE_NONE) {
+        LoadSaveSettingsFile(1);
+        return;
+    }
+    const ProcedureValues inForce = TakeProcedureValues();
+    PutBackForCancel(running);
+    LoadSaveSettingsFile(1);
+    PutProcedureValues(inForce);
+}
+
+int AskHoldingProcedure(HWND hwndOwner, const wchar_t *szTemplate, const wchar_t *szTitle, const wchar_t *szText)
+{
+    const int bWasHeld = bQuestionsHeld;
+    bQuestionsHeld = 1;
+    const int nAnswer = ShowMessageDialog(hwndOwner, szTemplate, szTitle, szText);
+    bQuestionsHeld = bWasHeld;
+    return nAnswer;
+}
+
+int ProcedureQuestionsHeld() { return bQuestionsHeld && RunningProcedure() != PROCEDURE_NONE; }
+
+void ShowScreenAfterProcedure()
+{
+    if (bGpsEnabled == 1 && hwndSpeed) ShowWindow(hwndSpeed, SW_SHOW);  // hidden by a calibration's start
+    if (hwndLog) {
+        InvalidateRect(hwndLog, nullptr, TRUE);
+        UpdateWindow(hwndLog);
+    }
+    RedrawProfileForInstrument();
+    RefreshReadingWindows();
+    bMapUpdatesOn = 1;
+    if (hwndLog) SetFocus(hwndLog);
+}
 
 void HoldGpsForProcedure()
 {
-    HANDLE hPort = hGpsPort, hThread = hGpsThread;
-    if (bGpsHeldByProcedure || !IsOpen(hPort) || !IsOpen(hThread)) return;
-    SuspendThread(hThread);
-    bGpsHeldByProcedure = 1;
+    if (bGpsHeldByProcedure) return;
+    bGpsHeldByProcedure = HoldGpsReader();
 }
 
 void ProcedureEnded()
@@ -238,32 +353,27 @@ void ProcedureEnded()
         break;
     }
     bKeptEm61 = 0;
-    bCommitted = 0;
-    ReleaseGpsReader();
+    nResult = RESULT_NONE;
+    LetGoOfGpsReader();
 }
 
 void CancelRunningProcedure()
 {
     const SessionProcedure running = RunningProcedure();
-    switch (running) {
-    case PROCEDURE_NULLING:
-    case PROCEDURE_FILTER_CALIBRATION:
-        if (bKeptEm61 && !bCommitted) PutBackEm61Values();
-        break;
-    case PROCEDURE_CALIBRATION:
-        if (nInstrumentType == INSTRUMENT_EM384) {
-            if (bCommitted) KeepAcceptedEm384Calibration();
-            else RestoreEm384CoefficientBackup();
-        } else if (!bCommitted) {
-            RestoreEm38Mk2CalibrationBackup();  // (once committed, saved and written: nothing comes after it)
-        }
-        if (bGpsEnabled == 1 && hwndSpeed) ShowWindow(hwndSpeed, SW_SHOW);  // hidden by the calibration's start
-        break;
-    default:
-        break;
-    }
+    // An accepted EM38-4 calibration is saved and written as its carrier question's No keeps it.
+    if (running == PROCEDURE_CALIBRATION && nInstrumentType == INSTRUMENT_EM384 && nResult == RESULT_ACCEPTED)
+        KeepAcceptedEm384Calibration();
+    else
+        PutBackForCancel(running);
     ZeroProcedureStates();
-    ReleaseGpsReader();
+    LetGoOfGpsReader();
+    // The screen as the procedure's own end leaves it: its prompt and progress painted away.
+    // (The map's updates stay as the command that cancels has them.)
+    if (running != PROCEDURE_NONE) {
+        const int bUpdates = bMapUpdatesOn;
+        ShowScreenAfterProcedure();
+        bMapUpdatesOn = bUpdates;
+    }
     // The buttons it greyed come back (they are the next session's too).
     if ((running == PROCEDURE_NULLING || running == PROCEDURE_FILTER_CALIBRATION) && GoAndQuickLineAllowed())
         for (int i = 0; i < 2; i++)

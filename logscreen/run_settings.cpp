@@ -19,12 +19,15 @@
 //             |                                    | did not go ahead, e.g. an append whose opening block failed)
 //   kept      | after the commit (the save)        | the file holds the configured value; nothing the run does
 //             |                                    | later (a put-back, an end) writes the run's value there
+//   any       | a save while a procedure runs      | the procedure's values as its cancel would leave them (its
+//             |                                    | owner writes the file), the rest as above
 //
 // User-interface thread only.
 #include "logscreen/run_settings.h"
 
 #include "core/core.h"
 #include "core/settings.h"
+#include "logscreen/procedure_run.h"
 
 namespace {
 
@@ -93,7 +96,7 @@ void SaveSettingsKeepingConfiguration()
         dGpsOffsetX = dKeptOffsetX;
         dGpsOffsetY = dKeptOffsetY;
     }
-    LoadSaveSettingsFile(1);
+    SaveSettingsAsProcedureKeeps();  // a procedure running: what its cancel would leave in force
     nColorMapView = nView;
     dGpsOffsetX = dOffsetX;
     dGpsOffsetY = dOffsetY;

@@ -391,27 +391,10 @@ void NextCalStep(int nStep)
     dwCalibStepTick = GetTickCount();
 }
 
-void EndCalibration(bool bCompleted)
+void EndCalibration()
 {
-    ProcedureEnded();  // state, phase and step 0; the GPS reader it held runs again
-    if (bGpsEnabled == 1) {
-        if (hwndSpeed) ShowWindow(hwndSpeed, SW_SHOW);
-        dwGpsDataTick = GetTickCount();
-        if (bCompleted) Sleep(5);
-        HANDLE hPort = hGpsPort;
-        if (hPort != INVALID_HANDLE_VALUE && hPort) {
-            PurgeComm(hPort, PURGE_TXCLEAR);
-            PurgeComm(hPort, PURGE_RXCLEAR);
-        }
-    }
-    if (hwndLog) {
-        InvalidateRect(hwndLog, nullptr, TRUE);
-        UpdateWindow(hwndLog);
-    }
-    RedrawProfileForInstrument();
-    RefreshReadingWindows();
-    bMapUpdatesOn = 1;
-    if (hwndLog) SetFocus(hwndLog);
+    ProcedureEnded();  // state, phase and step 0; the GPS reader it held runs again, its port emptied
+    ShowScreenAfterProcedure();
 }
 
 
@@ -486,9 +469,9 @@ void StepCalibration(double p, double q, double r, double s, char chDipole)
         adCalibration[10] = adCalSum[10] - 2.0 * adCalSum[14];
         adCalibration[8] = adCalSum[8] - 2.0 * adCalSum[12];
         for (int e : kCalOffsetElements) adCalibrationPrev[e] = adCalibrationBackup[e];
+        CommitProcedure();  // saved and written: the wait for the beep that follows puts nothing back
         SaveSettingsKeepingConfiguration();
         WriteEm38Mk2OffsetLines();
-        CommitProcedure();  // saved and written: the wait for the beep that follows puts nothing back
         NextCalStep(3);
         break;
     case 3:
@@ -496,7 +479,7 @@ void StepCalibration(double p, double q, double r, double s, char chDipole)
             ShowProcedurePrompt(L"Calibration Completed - Wait for Beep");
         } else {
             MessageBeep(0x30);
-            EndCalibration(true);
+            EndCalibration();
         }
         break;
     case 4:
@@ -509,7 +492,7 @@ void StepCalibration(double p, double q, double r, double s, char chDipole)
             ShowProcedurePrompt(aszFailed[nEm38Mk2CalStep - 4]);
         } else {
             RestoreEm38Mk2CalibrationBackup();
-            EndCalibration(false);
+            EndCalibration();
             MessageBeep(0x30);
         }
         break;

@@ -122,24 +122,11 @@ void RefreshLogScreen()
 
 void EndProcedure()
 {
-    ProcedureEnded();  // state, phase and step 0; the GPS reader it held runs again
-    if (bGpsEnabled == 1) {
-        if (hwndSpeed) ShowWindow(hwndSpeed, SW_SHOW);
-        dwGpsDataTick = GetTickCount();
-        HANDLE hGps = hGpsPort;
-        if (hGps != INVALID_HANDLE_VALUE) {
-            PurgeComm(hGps, PURGE_TXCLEAR);
-            PurgeComm(hGps, PURGE_RXCLEAR);
-        }
-        WaitMilliseconds(5);
-    }
+    ProcedureEnded();  // state, phase and step 0; the GPS reader it held runs again, its port emptied
     adwFrameTick[0] = GetTickCount();
     bEm384DialogOpen = 0;
-    RefreshLogScreen();
-    bMapUpdatesOn = 1;
-    RedrawProfileForInstrument();
+    ShowScreenAfterProcedure();
     RebuildMapForInstrument();
-    if (hwndLog) SetFocus(hwndLog);
 }
 
 }  // namespace
@@ -167,7 +154,7 @@ void SaveAndWriteCoefficients()
 
 }  // namespace
 
-void KeepAcceptedEm384Calibration()
+void PutAcceptedEm384Values()
 {
     // What the carrier step may have measured goes back; no carrier terms from now on, and the set in force before
     // this calibration stays the previous one, so that the readings taken before it are redrawn with their carrier
@@ -176,6 +163,11 @@ void KeepAcceptedEm384Calibration()
     memcpy(adCarrierMean, adCarrierMeanBackup, sizeof adCarrierMeanBackup);
     memcpy(adCalibrationBPrev, adCalibrationBBackup, sizeof adCalibrationBBackup);
     for (double &d : adCalibrationB) d = 0.0;
+}
+
+void KeepAcceptedEm384Calibration()
+{
+    PutAcceptedEm384Values();
     SaveAndWriteCoefficients();
     nEm384CalibrationState = 1;
 }
@@ -219,9 +211,18 @@ bool FailEmptyStep()
     return true;
 }
 
+// The reading would end the step and open its box (or end the calibration).
+bool StepEndsNow(DWORD dwElapsed)
+{
+    if (nCalPhase == 1) return dwElapsed > kCollectMs;
+    if (nCalPhase != 2) return false;
+    return nCalStep == 3 || ((nCalStep == 8 || nCalStep == 10) && dwElapsed > kCollectMs);
+}
+
 void RunCalibrationStep(const Em384Values &v)
 {
     const DWORD dwElapsed = GetTickCount() - dwCalibStepTick;
+    if (ProcedureQuestionsHeld() && StepEndsNow(dwElapsed)) return;  // a later reading ends it
     if (nCalPhase == 1) {
         if (dwElapsed <= kCollectMs) {
             AddToSums(v, 0);
@@ -273,7 +274,7 @@ void RunCalibrationStep(const Em384Values &v)
             EndProcedure();
             return;
         }
-        CommitProcedure();  // accepted: the carrier step may add to it, a cancel no longer takes it away
+        AcceptProcedureResult();  // the carrier step may add to it, a cancel no longer takes it away
         if (!Em384Box(L"MESSAGEYESNO", L"Removing Carrier Effect Calibration",
                       L"Do you want to proceed with Carrier Effect Calibration?\r\n"
                       L"press YES to CONTINUE or NO to SKIP this option.\r\n")) {
@@ -313,6 +314,7 @@ void RunCalibrationStep(const Em384Values &v)
         if (FailEmptyStep()) return;
         CarrierOrderMeans(adCarrierMean);
         for (int k = 0; k < 8; k++) adCalibrationB[k] = adCarrierMean[k] - adCarrierFreeMean[k];
+        CommitProcedure();  // the whole result, saved as it is
         SaveAndWriteCoefficients();
         Em384Box(L"MESSAGEOK", L"Calibration Completed", L"Calibration Completed.\r\nPress OK to continue\r\n");
         nEm384CalibrationState = 2;
@@ -337,6 +339,7 @@ void ShowDriftProgress(const Em384Values &v)
 
 void RunDriftStep(const Em384Values &v)
 {
+    if (ProcedureQuestionsHeld() && nDriftCount + 1 >= DriftReadings()) return;  // its last reading opens a box
     nDriftCount++;
     for (int k = 0; k < 4; k++) {
         adCalSum[k] += v.adI[k];

@@ -56,3 +56,6 @@ void RestoreEm384CoefficientBackup();
 // followed is cancelled or fails): the carrier values it measured put back, no carrier terms, saved with the
 // settings and written to the data file, calibration-present state 1.
 void KeepAcceptedEm384Calibration();
+// The values of that kept calibration put in force, nothing saved or written (a settings save during the carrier
+// step writes these).
+void PutAcceptedEm384Values();

@@ -157,6 +157,8 @@ void RestoreStartRatios()
 // State -2: a nulling run with the coils in the air, then the box that leads into the second part.
 void RunCalibrationPart1(HWND hwnd, int bDual, const Lx2Frame &f)
 {
+    // Its last reading opens the box: held while a question of the session is up.
+    if (ProcedureQuestionsHeld() && nProcedureCount >= (nNullingReadings > 0 ? nNullingReadings : 1)) return;
     AccumulateReferenceReadings(f.ch[0], f.ch[1], f.ch[2], f.ch[3]);
     ShowProgress(L"Offset", L"Nulling:", L"%3d of %3d", nProcedureCount, nNullingReadings);
     if (nProcedureCount <= nNullingReadings) return;
@@ -191,6 +193,7 @@ struct CoilResult {
 // State -3: the filter sums of the coils on the ground; at the last reading the factors, their checks and boxes.
 void RunCalibrationPart2(HWND hwnd, int bDual, const Lx2Frame &f)
 {
+    if (ProcedureQuestionsHeld() && nProcedureCount + 1 >= (nFilterReadings > 0 ? nFilterReadings : 1)) return;
     bFilterLeftOk = bFilterRightOk = 1;
     dFilterSum1 += f.ch[0];
     dFilterSum2 += f.ch[1];
@@ -284,8 +287,8 @@ void RunCalibrationPart2(HWND hwnd, int bDual, const Lx2Frame &f)
         // (the redraw from the file breaks the traces there as well).
         RestartTraces();
         // Accepted, the factors and offsets are saved with the settings: leaving the program keeps them.
+        CommitProcedure();  // first: the save writes the result
         SaveSettingsKeepingConfiguration();
-        CommitProcedure();
     }
     EndProcedure();
 }

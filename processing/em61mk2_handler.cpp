@@ -281,8 +281,8 @@ void UpdateElapsedTime(DWORD dwNow)
 // program before the next save keeps them, as the data file's offset records do.
 static void SaveCompletedNulling()
 {
+    CommitProcedure();  // first: the save writes the result
     SaveSettingsKeepingConfiguration();
-    CommitProcedure();
 }
 
 void AccumulateNullReadings(double dCh1, double dCh2, double dCh3, double dCh4)

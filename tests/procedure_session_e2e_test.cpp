@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "core/core.h"
 #include "core/logging_command.h"
 #include "core/settings.h"
+#include "dialogs/display_options_dialog.h"
 #include "datafile/datafile.h"
 #include "datafile/datafile_state.h"
 #include "logscreen/logscreen.h"
@@ -855,5 +857,286 @@ TEST(MapReviewAfterGivenUpLink, LeavingTheReviewKeepsGoAndQuickLineGreyed)
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.exitCode, 0);
 }
+
+
+// ---------------------------------------------------------------------------------------------------------------
+// The session's other commands while a procedure runs
+// ---------------------------------------------------------------------------------------------------------------
+
+// kProcedures: 0 EM61-MK2 nulling, 1 EM61-LX2 nulling, 2 EM61-LX2 filter calibration, 3 EM38-MK2 calibration,
+// 4 EM38-4 calibration, 5 EM38-4 drift collection.
+
+// The procedure started with the instrument held still, then a few readings into it (the emulator then silent).
+bool StartProcedureAndTake(emu::Emulator &dev, const ProcedureCase &p, int nReadings)
+{
+    if (!dev.ok("COM4 frames 0") || !InstrumentSilentAndHandled(10000)) return false;
+    PlatformAnswerDialog(p.startBox, 1);
+    SendMessage(hwndLog, WM_COMMAND, p.menuId, 0);
+    if (!ProcedureRunning()) return false;
+    if (!dev.ok("COM4 frames " + std::to_string(nReadings + 2))) return false;
+    return PlatformWaitFor([&] { return p.count() >= nReadings; }, 15000) && ProcedureRunning();
+}
+
+// The program against the emulator (with a GPS receiver at 45 N 75 W when bGps), in stand-by with the procedure's
+// file and its values, the procedure nReadings into its run; then `body`, which closes the program.
+void RunInProcedure(const std::string &name, const ProcedureCase &p, int nReadings, bool bGps,
+                    const std::function<int(emu::Emulator &dev, const std::string &root)> &body)
+{
+    const std::string root = emu::MakeTempRoot(name);
+    std::vector<std::string> ports = {p.port};
+    if (bGps) ports.push_back("COM6=gps:format=1,hz=5");
+    emu::Emulator dev(root, ports);
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ASSERT_TRUE(dev.ok(p.values));
+    if (bGps) {
+        ASSERT_TRUE(dev.ok("COM6 position 45.0 -75.0"));
+    }
+    ChildResult r = RunProgramInChild(StartBuildIn(root, p.instrument, 1), [&]() {
+        UseEmulatorPorts(bGps);
+        if (bGps) nGpsFormat = 1;
+        nSurveyMode = 0;
+        p.keep();
+        CHILD_CHECK(StandByWithFile(p.file));
+        CHILD_CHECK(StartProcedureAndTake(dev, p, nReadings));
+        return body(dev, root);
+    }, 120);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+// The path of the procedure's data file.
+std::string DataFilePath(const std::string &root, const ProcedureCase &p)
+{
+    return root + "/C/data/" + std::string(p.file, p.file + wcslen(p.file));
+}
+
+// The settings file read back as the next start reads it gives the values `back` checks: the values a procedure
+// clears are zeroed first, and put back as they were afterwards.
+bool SettingsFileGives(bool (*back)())
+{
+    double adO[4], adA[12], adB[8];
+    memcpy(adO, adOffset, sizeof adO);
+    memcpy(adA, adCalibration, sizeof adA);
+    memcpy(adB, adCalibrationB, sizeof adB);
+    for (double &d : adOffset) d = 0.0;
+    for (double &d : adCalibration) d = 0.0;
+    for (double &d : adCalibrationB) d = 0.0;
+    // (The EM61-LX2 load derives its ratios from the stored factors: the ones in force are compared.)
+    const double dRatioLeft = dFilterRatioLeft, dRatioRight = dFilterRatioRight;
+    LoadSaveSettingsFile(0);
+    dFilterRatioLeft = dRatioLeft;
+    dFilterRatioRight = dRatioRight;
+    const bool bSame = back();
+    memcpy(adOffset, adO, sizeof adO);
+    memcpy(adCalibration, adA, sizeof adA);
+    memcpy(adCalibrationB, adB, sizeof adB);
+    return bSame;
+}
+
+struct SaveCase {
+    const char *name;
+    int procedure;  // index into kProcedures
+    RunChange how;  // how the session leaves it
+};
+void PrintTo(const SaveCase &c, std::ostream *os) { *os << c.name; }
+
+class SettingsSaveDuringProcedure : public ::testing::TestWithParam<SaveCase> {};
+
+// The reading-scales dialog's OK (a settings save) while a procedure runs, then E&xit or "&Go": the settings file
+// holds the values the procedure's cancel put back, never the ones it had cleared or half measured.
+TEST_P(SettingsSaveDuringProcedure, FileHoldsWhatTheCancelPutsBack)
+{
+    const SaveCase c = GetParam();
+    const ProcedureCase &p = kProcedures[c.procedure];
+    RunInProcedure(std::string("procedure_save_") + c.name, p, p.middle, false,
+                   [&](emu::Emulator &dev, const std::string &) {
+        CHILD_CHECK(!p.back());  // cleared by the procedure
+        PlatformAnswerDialog(ReadingScaleTemplateName(), IDOK);
+        SendMessage(hwndLog, WM_COMMAND, 505, 0);  // "Reading Scale", saved by its OK
+        CHILD_CHECK(ProcedureRunning());
+        CHILD_CHECK(!p.back());  // the values in force stay the procedure's
+
+        CHILD_CHECK(ChangeTheRun(c.how));
+        CHILD_CHECK(!ProcedureRunning());
+        CHILD_CHECK(p.back());
+        if (c.how == BY_GO) {
+            CHILD_CHECK(dev.ok("COM4 resume"));
+            CHILD_CHECK(PlatformWaitFor([] { return nTotalReadingCount >= 5; }, 15000));
+            PauseAndStop();
+        }
+        CHILD_CHECK(SettingsFileGives(p.back));
+        CloseProgram();
+        return 0;
+    });
+}
+
+// "&Go" is greyed under the EM61 procedures: those end by E&xit.
+INSTANTIATE_TEST_SUITE_P(Procedures, SettingsSaveDuringProcedure,
+                         ::testing::Values(SaveCase{"em61mk2_nulling_exit", 0, BY_EXIT},
+                                           SaveCase{"em61lx2_nulling_exit", 1, BY_EXIT},
+                                           SaveCase{"em61lx2_filter_calibration_exit", 2, BY_EXIT},
+                                           SaveCase{"em38mk2_calibration_exit", 3, BY_EXIT},
+                                           SaveCase{"em38mk2_calibration_go", 3, BY_GO},
+                                           SaveCase{"em384_calibration_exit", 4, BY_EXIT},
+                                           SaveCase{"em384_calibration_go", 4, BY_GO}),
+                         [](const ::testing::TestParamInfo<SaveCase> &info) { return std::string(info.param.name); });
+
+void PrintTo(const ProcedureCase &c, std::ostream *os) { *os << c.name; }
+
+class LineCommandsDuringProcedure : public ::testing::TestWithParam<ProcedureCase> {};
+
+// New Line, Quick Line and New Station while a procedure runs: each is refused with the box that names the
+// procedure, no line dialog or question opens, no line block is written and the procedure goes on. E&xit then puts
+// back its values, and the run of the next session records after a block with them.
+TEST_P(LineCommandsDuringProcedure, AreRefusedAndWriteNothing)
+{
+    const ProcedureCase &p = GetParam();
+    RunInProcedure(std::string("procedure_lines_") + p.name, p, 3, false,
+                   [&](emu::Emulator &, const std::string &root) {
+        FlushDataFile();
+        const std::string path = DataFilePath(root, p);
+        const std::string before = ReadFileBytes(path);
+        const int nLines = nLineCounter, nState = nRecordingState, nCount = p.count();
+
+        PlatformClearShownDialogs();
+        PlatformAnswerDialog(L"INFORMATION", 1, true);
+        PlatformAnswerDialog(L"GETNEWLINE", IDOK);
+        PlatformAnswerDialog(L"Quick Line", 1);
+        PlatformAnswerDialog(L"NEWSTATION", IDOK);
+        SendMessage(hwndLog, WM_COMMAND, 501, 0);  // "New Line" of the menu
+        SendMessage(hwndLog, WM_COMMAND, 461, 0);  // "&QLine" (greyed under the EM61 procedures)
+        SendMessage(hwndLog, WM_COMMAND, 502, 0);  // "New Station" of the menu
+        PlatformClearDialogScripts();
+        int nRefusals = 0;
+        for (const ShownDialog &d : PlatformShownDialogs()) {
+            CHILD_CHECK(d.caption == L"INFORMATION");
+            CHILD_CHECK(d.text.find(p.menuId == kMenuDrift ? L"Drift Control" : L"in progress") != std::wstring::npos);
+            nRefusals++;
+        }
+        CHILD_CHECK(nRefusals >= 2);
+        CHILD_CHECK(nLineCounter == nLines && nRecordingState == nState);
+        CHILD_CHECK(ProcedureRunning() && p.count() >= nCount);
+        FlushDataFile();
+        CHILD_CHECK(ReadFileBytes(path) == before);
+
+        CHILD_CHECK(ExitConfirmed());
+        CHILD_CHECK(p.back());
+        CloseProgram();
+        return 0;
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Procedures, LineCommandsDuringProcedure, ::testing::ValuesIn(kProcedures),
+                         [](const ::testing::TestParamInfo<ProcedureCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+struct GoCase {
+    const char *name;
+    int procedure;           // index into kProcedures
+    const wchar_t *prompt;   // the prompt it paints under the profile (none: nullptr)
+};
+void PrintTo(const GoCase &c, std::ostream *os) { *os << c.name; }
+
+// The latitude field of the first GGA sentence written after "$STARTED" ("" when there is none).
+std::string FirstRunLatitude(const std::string &bytes)
+{
+    const size_t nStart = bytes.find("$STARTED");
+    if (nStart == std::string::npos) return "";
+    const size_t nGga = bytes.find("GGA,", nStart);
+    if (nGga == std::string::npos) return "";
+    const size_t nLat = bytes.find(',', nGga + 4);  // past the time field
+    if (nLat == std::string::npos) return "";
+    return bytes.substr(nLat + 1, 6);
+}
+
+// Pixels of the prompt's blue in its box under the profile.
+int PromptPixels() { return CountColourInRect(hwndLog, rcProcedureMessage, RGB(0, 0, 255)); }
+
+class GoUnderCalibrationWithGps : public ::testing::TestWithParam<GoCase> {};
+
+// A calibration holds the GPS reader while the receiver goes on sending from where the operator stands; the
+// receiver then moves 300 m on and "&Go" ends the calibration: the run's first position is a fresh one (from the new
+// place), never a sentence queued during the calibration; the calibration's prompt is gone from the screen.
+TEST_P(GoUnderCalibrationWithGps, RunStartsFromFreshSentencesAndTheScreenIsClear)
+{
+    const GoCase c = GetParam();
+    const ProcedureCase &p = kProcedures[c.procedure];
+    RunInProcedure(std::string("procedure_go_gps_") + c.name, p, 3, true,
+                   [&](emu::Emulator &dev, const std::string &root) {
+        // Held: what the receiver sends from here waits in the port.
+        const long nSent = dev.count("COM6");
+        CHILD_CHECK(PlatformWaitFor([&] { return dev.count("COM6") >= nSent + 5; }, 15000));
+        if (c.prompt) CHILD_CHECK(DrewText(hwndLog, c.prompt) && PromptPixels() > 0);
+        CHILD_CHECK(dev.ok("COM6 position 45.0027 -75.0"));  // 300 m on
+        PlatformPressKey('G');
+        CHILD_CHECK(nRecordingState == 1);
+        CHILD_CHECK(!ProcedureRunning());
+        if (c.prompt) CHILD_CHECK(PromptPixels() == 0);
+        CHILD_CHECK(dev.ok("COM4 resume"));
+        CHILD_CHECK(PlatformWaitFor([] { return nGpsPositionCount >= 2; }, 15000));
+        PauseAndStop();
+        CHILD_CHECK(FirstRunLatitude(ReadFileBytes(DataFilePath(root, p))) == "4500.1");
+        CloseProgram();
+        return 0;
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Calibrations, GoUnderCalibrationWithGps,
+                         ::testing::Values(GoCase{"em38mk2", 3, L"Vertical Calibration"},
+                                           GoCase{"em384", 4, nullptr}),
+                         [](const ::testing::TestParamInfo<GoCase> &info) { return std::string(info.param.name); });
+
+struct HoldCase {
+    const char *name;
+    int procedure;              // index into kProcedures
+    const wchar_t *nextBox;     // the box its next step opens
+    int nextBoxAnswer;          // the answer given to that box when it opens
+    bool (*stepOver)();         // true once a reading past the step's end was taken
+    bool (*stillInStep)();      // the procedure has not gone past the step
+};
+void PrintTo(const HoldCase &c, std::ostream *os) { *os << c.name; }
+
+bool FilterPart1Over() { return nProcedureCount >= nNullingReadings; }
+bool InFilterPart1() { return nEm61ProcedureState == -2; }
+bool Em384CollectionOver() { return GetTickCount() - dwCalibStepTick > 5500; }
+bool InEm384Collection() { return nCalProcedureState == -1 && nCalPhase == 1; }
+
+class ExitQuestionDuringProcedure : public ::testing::TestWithParam<HoldCase> {};
+
+// E&xit while a procedure waits for the end of its step: under "Confirm Exit" the step ends and readings go on, but
+// its next box does not open; answered No, the procedure goes on and asks its next box.
+TEST_P(ExitQuestionDuringProcedure, ProcedureHoldsItsNextBox)
+{
+    const HoldCase c = GetParam();
+    const ProcedureCase &p = kProcedures[c.procedure];
+    RunInProcedure(std::string("procedure_exit_hold_") + c.name, p, 3, false,
+                   [&](emu::Emulator &dev, const std::string &) {
+        PlatformClearShownDialogs();
+        PlatformAnswerDialog(c.nextBox, c.nextBoxAnswer);
+        PlatformScriptDialog(L"Confirm Exit", [&](HWND dlg) {
+            CHILD_CHECK(dev.ok("COM4 resume"));
+            CHILD_CHECK(PlatformWaitFor(c.stepOver, 30000));
+            for (int i = 0; i < 3; i++) CHILD_CHECK(FramesArrive(10000));
+            CHILD_CHECK(!ShownWith(c.nextBox));
+            CHILD_CHECK(c.stillInStep());
+            PlatformPressDialogButton(dlg, 2);  // No
+        });
+        PlatformPressKey('X');
+        CHILD_CHECK(nRecordingState == -1);
+        CHILD_CHECK(PlatformWaitFor([&] { return ShownWith(c.nextBox); }, 15000));
+        PlatformClearDialogScripts();
+        if (ProcedureRunning()) CHILD_CHECK(ExitConfirmed());
+        CloseProgram();
+        return 0;
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Procedures, ExitQuestionDuringProcedure,
+                         ::testing::Values(HoldCase{"em61lx2_filter_calibration", 2, L"Filter Calibration Part 2", 2,
+                                                    FilterPart1Over, InFilterPart1},
+                                           HoldCase{"em384_calibration", 4, L"Horizontal Calibration", 1,
+                                                    Em384CollectionOver, InEm384Collection}),
+                         [](const ::testing::TestParamInfo<HoldCase> &info) { return std::string(info.param.name); });
 
 }  // namespace
