@@ -122,8 +122,8 @@ void BM_ConvertDataFileMillionRecords(benchmark::State &state)
             char s[128];
             snprintf(s, sizeof s, "$GPGGA,120000,45%08.5f,N,075%07.4f,W,1,08", minutes, lonMinutes);
             std::string text = s;
-            rec("@" + text.substr(0, 25));
-            rec("#" + text.substr(25, 25));
+            rec(std::string("@").append(text, 0, 25));
+            rec(std::string("#").append(text, 25, 25));
             rec("!000001p");
             nWritten += 3;
             nPositions++;

@@ -44,7 +44,7 @@ BENCHMARK(BM_Em61Framer);
 
 void BM_TextFramer(benchmark::State &state)
 {
-    std::string s = Stream(1000, [](int i) { return "T" + std::string(1, (char)('0' + i % 10)) + "0012300456\r"; });
+    std::string s = Stream(1000, [](int i) { return std::string("T") + (char)('0' + i % 10) + "0012300456\r"; });
     unsigned char frame[128];
     long frames = 0;
     for (auto _ : state) {

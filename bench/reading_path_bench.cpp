@@ -272,11 +272,17 @@ void BM_DualEmSentencePath(benchmark::State &state)
     hwndCurve2 = hwndCurve3 = hwndCurve1;
     const int nReadingsBefore = nTotalReadingCount;
     int i = 0;
+    bool bSentencesFit = true;
     for (auto _ : state) {
         char sz[128];
         const int n = snprintf(sz, sizeof sz, "$PDLM%d,112345.234,%.1f,%.2f,%.1f,%.2f*23", 1 + i % 2,
                                10.0 + i % 90, -0.8 + (i % 7) * 0.1, 30.0 + i % 50, 1.2);
-        if (n <= 0 || n >= (int)sizeof sz) state.SkipWithError("sentence");
+        // SkipWithError only marks the run: the loop is left here, before a cut sentence is copied.
+        if (n <= 0 || n >= (int)sizeof sz) {
+            state.SkipWithError("sentence");
+            bSentencesFit = false;
+            break;
+        }
         memcpy(szInstrumentRecord, sz, (size_t)n + 1);
         adwFrameTick[0] = GetTickCount();
         i++;
@@ -284,7 +290,7 @@ void BM_DualEmSentencePath(benchmark::State &state)
         OnDualEmReading(hwndLog, WM_DUALEM_READING, 0, 0);
     }
     // Every sentence was recorded.
-    if (nTotalReadingCount - nReadingsBefore != i) state.SkipWithError("sentences not recorded");
+    if (bSentencesFit && nTotalReadingCount - nReadingsBefore != i) state.SkipWithError("sentences not recorded");
     state.SetItemsProcessed(state.iterations());
     SetDataRecordLength(27);
     nInstrumentType = INSTRUMENT_EM61MK2;

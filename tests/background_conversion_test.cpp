@@ -179,7 +179,8 @@ TEST_F(BackgroundTest, RecordFieldsReadExactlyAsText)
     }
     for (const std::string &field : fields) {
         char rec[BG_RECORD_LEN + 1];
-        std::string x = (field + std::string(14, ' ')).substr(0, 14);
+        std::string x = field;
+        x.resize(14, ' ');
         snprintf(rec, sizeof rec, "%s,%s,0,     \n", x.c_str(), x.c_str());
         double dX = 1, dY = 1;
         ParseBackgroundRecord(rec, &dX, &dY, nullptr, nullptr);
@@ -492,7 +493,7 @@ std::string DataFileWithTrack(int nPositions, bool repeatEach)
             char s[128];
             snprintf(s, sizeof s, "$GPGGA,120000,45%08.5f,N,07500.000,W,1,08,1.0", minutes);
             std::string text = s;
-            for (size_t p = 0; p < text.size(); p += 25) f += rec(std::string(p == 0 ? "@" : "#") + text.substr(p, 25));
+            for (size_t p = 0; p < text.size(); p += 25) f += rec(std::string(p == 0 ? "@" : "#").append(text, p, 25));
             f += rec("!000001p");
         }
     }

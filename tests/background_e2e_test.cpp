@@ -185,7 +185,7 @@ TEST(BackgroundFiles, LoadDrawRedrawRemoveAndStop)
         const std::string data = root + "/C/data/";
         // Ten labelled points, three of them 500 km east (off the tile grid).
         std::string pts = "/ easting,northing,label\r\n";
-        for (int k = 0; k < 7; k++) pts += PointLine(E - 15 + 5 * k, N + 10, ",", "P" + std::to_string(k));
+        for (int k = 0; k < 7; k++) pts += PointLine(E - 15 + 5 * k, N + 10, ",", std::string("P").append(std::to_string(k)));
         for (int k = 0; k < 3; k++) pts += PointLine(E + 500000 + k, N, ",", "FAR");
         WriteText(data + "pts.txt", pts);
         // A line 10 m south, blank-delimited with runs of blanks.

@@ -69,7 +69,7 @@ int RowOf(double v, double dMin, double dMax)
     for (int y = 0; y < kSize; y++) {
         const COLORREF px = GetPixel(hdc, x, y);
         const bool bInside = y >= first && y <= last;
-        if (bInside ? (px != clr && px != kGridGrey) : px == clr) sBad += " " + std::to_string(y);
+        if (bInside ? (px != clr && px != kGridGrey) : px == clr) sBad.append(" ").append(std::to_string(y));
     }
     ReleaseDC(hwnd, hdc);
     if (sBad.empty()) return ::testing::AssertionSuccess();

@@ -190,7 +190,7 @@ TEST_F(DataFileNamingTest, CharactersTheHeaderCannotHoldBecomeQuestionMarks)
         CloseDataFile();
         std::string bytes = ReadFileBytes(DataPath((std::string(c.onDisk) + ".T61").c_str()));
         ASSERT_GE(bytes.size(), 18u * 27u);
-        EXPECT_EQ(bytes.substr(27, 11), "H" + std::string(c.field));
+        EXPECT_EQ(bytes.substr(27, 11), std::string("H").append(c.field));
         size_t line = bytes.find("\nL1 ");
         ASSERT_NE(line, std::string::npos);
         EXPECT_EQ(bytes.substr(line + 14, 10), (std::string(c.tail) + "          ").substr(0, 10));

@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, DataFileRecordKindsTest,
                                            KindsCase{INSTRUMENT_EM384, 0, 47, "record_kinds_47.dat"},
                                            KindsCase{INSTRUMENT_CS21, 0, 65, "record_kinds_65.dat"}),
                          [](const ::testing::TestParamInfo<KindsCase> &i) {
-                             return "L" + std::to_string(i.param.length);
+                             return std::string("L").append(std::to_string(i.param.length));
                          });
 
 TEST_F(DataFileRecordsTest, OversizedOffsetDoesNotShiftTheOtherFields)

@@ -36,6 +36,15 @@ std::string Narrow(const std::wstring &w)
     return s;
 }
 
+// A drawn text in double quotes, for a finding's message.
+std::string Quoted(const std::wstring &w)
+{
+    std::string s = "\"";
+    s += Narrow(w);
+    s += '"';
+    return s;
+}
+
 bool Overlap(const RECT &a, const RECT &b)
 {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -149,7 +158,7 @@ void CheckDrawnTexts(Findings &f)
     ShowLostConnectionNotice(rcSidePanelValues);
     for (const DrawnText &t : PlatformDrawnTexts())
         if (t.window == hwndNumbers && (t.cell.left < rcSidePanelValues.left || t.cell.right > rcSidePanelValues.right))
-            f.Add("lost-link notice " + size, "\"" + Narrow(t.text) + "\" leaves its box");
+            f.Add("lost-link notice " + size, Quoted(t.text) + " leaves its box");
 
     // The numbers window: values of every width beside the EM61-MK2 channel labels.
     PlatformClearDrawnTexts();
@@ -163,7 +172,7 @@ void CheckDrawnTexts(Findings &f)
     for (const DrawnText &v : values)
         for (const DrawnText &l : labels)
             if (Overlap(v.cell, l.cell))
-                f.Add("numbers panel " + size, "\"" + Narrow(v.text) + "\" covers \"" + Narrow(l.text) + "\"");
+                f.Add("numbers panel " + size, Quoted(v.text) + " covers " + Quoted(l.text));
 
     // The GPS monitor's label before its command edit.
     PlatformClearDrawnTexts();

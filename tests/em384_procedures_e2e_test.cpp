@@ -336,7 +336,7 @@ TEST_F(Em384Procedures, CalibrationWithCarrierStep)
         facts.Set("calibOffsetOnShown", PlatformWaitFor([] { return LogScreenShows(L"Calib/Offset: ON"); }, 3000));
         for (int i = 0; i < 12; i++) facts.Set("cal" + std::to_string(i), X1000(adCalibration[i]));
         for (int i = 0; i < 8; i++) {
-            facts.Set("b" + std::to_string(i), X1000(adCalibrationB[i]));
+            facts.Set(std::string("b").append(std::to_string(i)), X1000(adCalibrationB[i]));
             facts.Set("free" + std::to_string(i), X1000(adCarrierFreeMean[i]));
             facts.Set("on" + std::to_string(i), X1000(adCarrierMean[i]));
         }
@@ -370,7 +370,7 @@ TEST_F(Em384Procedures, CalibrationWithCarrierStep)
     }
     // Carrier order C1, C3, C2, C4, I1, I3, I2, I4: on-carrier minus off-carrier values.
     const double adB[8] = {330 - 310, 640 - 610, 470 - 460, 790 - 760, 0.5, -1.0, -0.5, 1.0};
-    for (int i = 0; i < 8; i++) EXPECT_NEAR(facts.Get("b" + std::to_string(i)), adB[i] * 1000, 60) << i;
+    for (int i = 0; i < 8; i++) EXPECT_NEAR(facts.Get(std::string("b").append(std::to_string(i))), adB[i] * 1000, 60) << i;
     // The off-carrier means as decoded with the new zeros and no carrier terms: C1 310 + 100, I1 6 - 5.
     EXPECT_NEAR(facts.Get("free0"), 410000, 60);
     EXPECT_NEAR(facts.Get("free4"), 1000, 2);

@@ -91,7 +91,8 @@ TEST_F(Em38Probe, WrongLengthsFailAtOnceAndAnUnendedRecordIsSkipped)
             dwEnd = GetTickCount();
         });
         Sleep(100);
-        ASSERT_TRUE(dev.ok("COM4 send " + Hex("T" + std::string(count - 1, '1') + "\r")));
+        const std::string ones(count - 1, '1');
+        ASSERT_TRUE(dev.ok("COM4 send " + Hex("T" + ones + "\r")));
         probe.join();
         EXPECT_EQ(result, 0);
         EXPECT_LT(dwEnd - dwStart, 1500u);  // at once, not after the 2 s limit

@@ -35,7 +35,9 @@ std::string Narrow(const std::wstring &w)
 
 std::string Describe(const Row &r)
 {
-    return "{" + Narrow(r[0]) + " | " + Narrow(r[1]) + " | " + Narrow(r[2]) + " | " + Narrow(r[3]) + "}";
+    std::string s = "{";
+    for (size_t k = 0; k < r.size(); k++) s.append(k ? " | " : "").append(Narrow(r[k]));
+    return s + "}";
 }
 
 StartScreenAreas Areas()

@@ -196,7 +196,7 @@ TEST(SurveyLineDialogs, NewLineNewStationAndCommentWriteTheirRecordsAndCancelWri
         switch (rec.Kind()) {
         case 'L': lines.push_back(text.substr(0, 13)); break;
         case 'B': starts.push_back(text.substr(1, 11)); break;
-        case 'A': directions.push_back(text.substr(1, 1) + text.substr(8, 11)); break;
+        case 'A': directions.push_back(text.substr(1, 1).append(text, 8, 11)); break;
         case 'S': stations.push_back(text.substr(1, 11)); break;
         case 'C': comments.push_back(text.substr(0, 12)); break;
         case '*': times.push_back(text); break;
