@@ -12,12 +12,17 @@ static void WriteCommandByte(HANDLE hPort, char c)
 }
 
 // The exchange. nRequiredReply -1 takes either confirmation and records it; 0 or 1 takes only that one ("OV" or
-// "OK"): the other ends the answer window as a failed try and changes nothing. A reader's exchange (bFromReader)
-// sends nothing when the session has suspended the reader: it returns -1.
-static int ExchangeInstrumentCommand(char c1, char c2, int bReopen, int nRequiredReply, int bFromReader = 0)
+// "OK"): the other ends the answer window as a failed try and changes nothing. hPark, when open, is the reader the
+// session parks for its command: suspended once the lock is held, before the purge. A reader's exchange
+// (bFromReader) writes a try only while the session has not suspended the reader and its request still holds:
+// otherwise it returns -1.
+static int ExchangeInstrumentCommand(char c1, char c2, int bReopen, int nRequiredReply, int bFromReader,
+                                     HANDLE hPark = INVALID_HANDLE_VALUE)
 {
     if (!LockPortExchange(1, dwExchangeLockWaitMs)) return 0;
-    if (bFromReader && CurrentThreadSuspended()) {
+    auto MayWrite = [bFromReader] { return !bFromReader || (!CurrentThreadSuspended() && ReArmOfThisReaderHolds()); };
+    if (hPark != nullptr && hPark != INVALID_HANDLE_VALUE) SuspendThread(hPark);
+    if (!MayWrite()) {
         UnlockPortExchange(1);
         return -1;
     }
@@ -37,6 +42,10 @@ static int ExchangeInstrumentCommand(char c1, char c2, int bReopen, int nRequire
     PurgeComm(hPort, PURGE_RXCLEAR);
     int nResult = 0;
     for (int nTry = 0; nTry < 3 && !nResult; ++nTry) {
+        if (!MayWrite()) {
+            UnlockPortExchange(1);
+            return -1;
+        }
         WriteCommandByte(hPort, c1);
         WaitMilliseconds(40);
         WriteCommandByte(hPort, c2);
@@ -71,7 +80,12 @@ static int ExchangeInstrumentCommand(char c1, char c2, int bReopen, int nRequire
 
 int SendInstrumentCommand(char c1, char c2, int bReopen)
 {
-    return ExchangeInstrumentCommand(c1, c2, bReopen, -1);
+    return ExchangeInstrumentCommand(c1, c2, bReopen, -1, 0);
+}
+
+int SendInstrumentCommandParking(HANDLE hReader, char c1, char c2)
+{
+    return ExchangeInstrumentCommand(c1, c2, 0, -1, 0, hReader);
 }
 
 int SendInstrumentReArm(char c1, char c2)
