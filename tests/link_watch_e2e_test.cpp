@@ -1366,7 +1366,7 @@ struct SlowScreenAfterResume {
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
             while (PlatformSentMessagesWaiting() == 0 && std::chrono::steady_clock::now() < until)
                 std::this_thread::yield();
-            dwFrameTick = adwFrameTick[0];
+            dwFrameTick = adwFrameTick[0].load();
             dwExtra += 2;
             nPhase = 3;
         }
@@ -1390,9 +1390,24 @@ TEST_P(LinkWheelGo, AFrameReadAtTheWheelGoIsAReadingOfTheRun)
         clock.dwBase = GetTickCount();
         clock.start = std::chrono::steady_clock::now();
         PlatformSetTickSource([] { return clock.Tick(); });
-        CHILD_CHECK(dev.ok("COM4 rate 20"));
+        // Still until the wheel command: every reader waits at its read, none with a frame for the screen. The
+        // instrument streams from its answer on, at twenty times its rate.
+        CHILD_CHECK(dev.ok("COM4 frames 0"));
+        CHILD_CHECK(InstrumentSilentAndHandled(20000));
+        dev.received("COM4");
+        std::atomic<bool> bStreaming{false};
+        std::thread instrument([&dev, &bStreaming] {
+            std::string sent;
+            for (int i = 0; i < 2000 && sent.find("HW") == std::string::npos; i++) {
+                sent += dev.received("COM4");
+                std::this_thread::yield();
+            }
+            bStreaming = dev.ok("COM4 rate 20") && dev.ok("COM4 resume");
+        });
         clock.nPhase = 1;
         PlatformPressKey('G');
+        instrument.join();
+        CHILD_CHECK(bStreaming);
         CHILD_CHECK(nRecordingState == 1);
         CHILD_CHECK(PlatformWaitFor([] { return clock.nPhase == 3; }, 10000));
         CHILD_CHECK(PlatformWaitFor([] { return nTotalReadingCount >= 3; }, 10000));
@@ -1441,8 +1456,11 @@ TEST(LinkParkedRead, AReaderParkedInItsReadIsNoReadUnderWay)
         CHILD_CHECK(PlatformWaitFor([] { return nInstrumentReadersHeld > 0; }, 5000));
         PlatformPressKey('G');
         CHILD_CHECK(nRecordingState == 1);
+        // The wheel reader stopped before its reads, so that only the parked reader could still count.
+        HoldInstrumentReaders(READER_HOLD_AT_READ, true);
         HoldInstrumentReaders(READER_HOLD_IN_READ, false);
-        CHILD_CHECK(PlatformWaitFor([] { return PlatformThreadParked(hInstrumentThread); }, 5000));
+        CHILD_CHECK(PlatformWaitFor(
+            [] { return PlatformThreadParked(hInstrumentThread) && nInstrumentReadersHeld > 0; }, 5000));
         Facts facts;
         facts.Set("readsUnderWay", PortReadsUnderWay(1));
         // The wait of an exchange for the port while the reader is parked (shown, not judged: a time).
@@ -1453,6 +1471,7 @@ TEST(LinkParkedRead, AReaderParkedInItsReadIsNoReadUnderWay)
         const long long nWaitMs = std::chrono::duration_cast<std::chrono::milliseconds>(t1 - t0).count();
         fprintf(stderr, "an exchange waited %lld ms for the port\n", nWaitMs);
         facts.Set("locked", bLocked);
+        HoldInstrumentReaders(READER_HOLD_AT_READ, false);
         return StopSavingFacts(facts, root);
     }, 120);
     ASSERT_TRUE(r.exited);
