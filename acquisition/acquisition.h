@@ -91,8 +91,9 @@ int SendInstrumentCommandParking(HANDLE hReader, char c1, char c2);
 // decoding mode at the start of the run (nInstrumentCmdReply) confirms; the other one is a failed try, like no
 // answer, and never changes the mode. Returns 1 when confirmed, 0 when not, -1 when nothing more was sent because,
 // at a try's writing (under the port's exchange lock, which the session holds to suspend a reader and to send its
-// own command), the calling reader is suspended or its request no longer holds (ReArmOfThisReaderHolds).
-int SendInstrumentReArm(char c1, char c2);
+// own command), the calling reader is suspended or the request it serves no longer holds (pfRequestHolds, when
+// given, returns 0).
+int SendInstrumentReArm(char c1, char c2, int (*pfRequestHolds)() = nullptr);
 
 // ---------------------------------------------------------------------------------------------------------------
 // Instrument readers
@@ -136,8 +137,6 @@ void WithdrawInstrumentReArm();
 // A mode change of the session (Go, Pause): a request not taken yet is dropped, and one taken is sent no more (its
 // reader finds it so under the exchange lock before it writes).
 void EndInstrumentReArmOfMode();
-// 1 while the request the calling reader is sending still holds: not withdrawn, and asked in the mode that holds.
-int ReArmOfThisReaderHolds();
 // Back to no request at all (a new session).
 void ClearInstrumentReArm();
 int InstrumentReArmState();

@@ -119,7 +119,8 @@ void EndInstrumentReArmOfMode()
     WithdrawInstrumentReArm();
 }
 
-int ReArmOfThisReaderHolds()
+// 1 while the request the calling reader is sending still holds: not withdrawn, and asked in the mode that holds.
+static int ReArmOfThisReaderHolds()
 {
     const uint64_t v = tnReArmSending;
     return ReArmStateOf(v) == REARM_SENDING && nReArmRequest.load() == v && ReArmModeOf(v) == nLinkModeChanges.load();
@@ -306,7 +307,7 @@ static int ObeyReArm(int nReader)
     if (!nReArmRequest.compare_exchange_strong(v, sending)) return 0;
     WaitAtReaderHoldPoint(READER_HOLD_BEFORE_REARM);
     tnReArmSending = sending;
-    const int nAnswer = SendInstrumentReArm('H', ReArmCommandOf(v));
+    const int nAnswer = SendInstrumentReArm('H', ReArmCommandOf(v), ReArmOfThisReaderHolds);
     tnReArmSending = 0;
     if (nAnswer < 0) {
         uint64_t expected = sending;
