@@ -1331,14 +1331,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The wheel "&Go" with the instrument streaming at once (switched on and "&Go" pressed together), the screen's
 // thread slow right after the reader that serves the run is let go: the first frame that reader hands over is a
 // reading of the run, recorded with its own tick (EM61-LX2: the main reader; EM61-MK2: the wheel reader).
-struct WheelGoCase {
-    const char *name;
-    int type;
-    const char *device;
-};
-void PrintTo(const WheelGoCase &c, std::ostream *os) { *os << c.name; }
-
-class LinkWheelGo : public ::testing::TestWithParam<WheelGoCase> {};
+class LinkWheelGo : public ::testing::TestWithParam<Instrument> {};
 
 // The screen's clock: the system's, but once the reader serving the run runs again after being parked at the wheel
 // "&Go", the screen's thread takes its next tick only once that reader has handed a frame over (its tick kept), and
@@ -1376,7 +1369,7 @@ struct SlowScreenAfterResume {
 
 TEST_P(LinkWheelGo, AFrameReadAtTheWheelGoIsAReadingOfTheRun)
 {
-    const WheelGoCase c = GetParam();
+    const Instrument c = GetParam();
     std::string root = emu::MakeTempRoot(std::string("link_wheel_go_frame_") + c.name);
     emu::Emulator dev(root, {std::string("COM4=") + c.device});
     ASSERT_TRUE(dev.ready()) << dev.error();
@@ -1434,9 +1427,9 @@ TEST_P(LinkWheelGo, AFrameReadAtTheWheelGoIsAReadingOfTheRun)
 
 INSTANTIATE_TEST_SUITE_P(
     Em61, LinkWheelGo,
-    ::testing::Values(WheelGoCase{"em61lx2", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV"},
-                      WheelGoCase{"em61mk2", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV"}),
-    [](const ::testing::TestParamInfo<WheelGoCase> &info) { return std::string(info.param.name); });
+    ::testing::Values(Instrument{"em61lx2", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV"},
+                      Instrument{"em61mk2", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV"}),
+    [](const ::testing::TestParamInfo<Instrument> &info) { return std::string(info.param.name); });
 
 // The EM61-MK2's main reader parked by the wheel "&Go" while its read counted as under way (held between the count
 // and the platform's gate, as a thread the system does not schedule would be): once parked, no read of it counts,
