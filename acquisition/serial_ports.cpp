@@ -12,9 +12,10 @@ std::atomic<HANDLE> hGpsPort{INVALID_HANDLE_VALUE};
 std::atomic<HANDLE> hInstrumentPort{INVALID_HANDLE_VALUE};
 std::atomic<HANDLE> hTiltPort{INVALID_HANDLE_VALUE};
 
-// One exchange lock per device: a command and the wait for its answer never interleave with another. Lock order:
-// mtxPortExchange is a leaf (nothing else is taken while it is held; a reader's read lets go of its count, under it,
-// outside the platform's gate lock).
+// One exchange lock per device (abPortExchangeBusy, guarded by mtxPortExchange): a command and the wait for its
+// answer never interleave with another. Lock order: the exchange lock before the platform's thread gate (the session
+// suspends a reader while it holds the exchange lock); mtxPortExchange itself is a leaf, held for a few steps only
+// (a reader's read ends its count under it before the gate parks the reader, outside the gate's own lock).
 static std::mutex mtxPortExchange;
 static std::condition_variable cvPortExchange;
 static bool abPortExchangeBusy[3];
