@@ -1475,3 +1475,60 @@ TEST(LinkParkedRead, AReaderParkedInItsReadIsNoReadUnderWay)
 }
 
 }  // namespace
+
+namespace {
+
+// The pause of an EM61-MK2 wheel run, its wheel reader in a read (so that the session's command waits for it): from
+// the moment the command takes the port until its answer the port stays taken, one hold of the exchange lock, with
+// no moment between the reader's parking, the purge and the command in which another exchange could take it. A
+// thread standing in for another exchange looks at the lock all along.
+TEST(LinkSessionCommand, TheCommandParksPurgesAndSendsUnderOneHoldOfThePort)
+{
+    std::string root = emu::MakeTempRoot("link_session_command");
+    emu::Emulator dev(root, {"COM4=em61mk2:static,answer=OV"});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM61MK2, 1), [&dev, &root]() {
+        UseEmulatorPorts(false);
+        bDisconnectAlarm = 0;
+        nSurveyMode = 1;
+        OpenDataFile(L"command");
+        SetWatchTimeouts(kStillTimeoutMs);
+        PlatformPressKey('G');
+        CHILD_CHECK(nRecordingState == 1);
+        CHILD_CHECK(dev.ok("COM4 frames 0"));
+        CHILD_CHECK(InstrumentSilentAndHandled(20000));
+        HoldInstrumentReaders(READER_HOLD_IN_READ, true);
+        CHILD_CHECK(PlatformWaitFor([] { return nInstrumentReadersHeld > 0; }, 5000));
+        std::atomic<bool> bDone{false};
+        std::atomic<int> nHolds{0};
+        std::thread other([&bDone, &nHolds] {
+            bool bWasTaken = false;
+            while (!bDone) {
+                bool bTaken;
+                {
+                    PortRead probe(1);
+                    bTaken = !probe;
+                }
+                if (bTaken && !bWasTaken) ++nHolds;
+                bWasTaken = bTaken;
+            }
+        });
+        dev.received("COM4");
+        PlatformPressKey(kKeySpace);
+        bDone = true;
+        other.join();
+        CHILD_CHECK(nRecordingState == -1);
+        HoldInstrumentReaders(READER_HOLD_IN_READ, false);
+        Facts facts;
+        facts.Set("holds", nHolds.load());
+        facts.Set("sentHx", dev.received("COM4") == "HX");
+        return StopSavingFacts(facts, root);
+    }, 120);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.exitCode, 0);
+    Facts facts = Facts::Load(FactsPath(root));
+    EXPECT_EQ(facts.Get("sentHx"), 1);
+    EXPECT_EQ(facts.Get("holds"), 1) << "the port let go between the reader's parking and the command";
+}
+
+}  // namespace
