@@ -1202,6 +1202,16 @@ INSTANTIATE_TEST_SUITE_P(Em61Mk2, LinkHangUp,
 
 namespace {
 
+// Stand-by in the survey mode nMode with a data file <stem>, no alarm, the watch waiting a minute for a silence.
+void StandByInMode(int nMode, const std::wstring &stem)
+{
+    UseEmulatorPorts(false);
+    bDisconnectAlarm = 0;
+    nSurveyMode = nMode;
+    OpenDataFile(stem);
+    SetWatchTimeouts(kStillTimeoutMs);
+}
+
 // A re-arm pending at a mode change of an EM61 ("&Go" in AUTO and in WHEEL, Pause of either run): asked and not
 // taken yet (the reader held before its read), or taken (the reader held before its exchange). The mode change
 // withdraws it: once the reader has passed the point where it sends a re-arm, the only command the instrument got
@@ -1251,11 +1261,7 @@ TEST_P(LinkModeChange, AReArmPendingAtAModeChangeIsNeverSentAfterIt)
     emu::Emulator dev(root, {std::string("COM4=") + c.device});
     ASSERT_TRUE(dev.ready()) << dev.error();
     ChildResult r = RunProgramInChild(StartBuildIn(root, c.type, 1), [&dev, &root, &c, bWheel, bPause]() {
-        UseEmulatorPorts(false);
-        bDisconnectAlarm = 0;
-        nSurveyMode = bWheel ? 1 : 0;
-        OpenDataFile(L"mode");
-        SetWatchTimeouts(kStillTimeoutMs);
+        StandByInMode(bWheel ? 1 : 0, L"mode");
         if (bPause) {
             PlatformPressKey('G');
             CHILD_CHECK(nRecordingState == 1);
@@ -1374,11 +1380,7 @@ TEST_P(LinkWheelGo, AFrameReadAtTheWheelGoIsAReadingOfTheRun)
     emu::Emulator dev(root, {std::string("COM4=") + c.device});
     ASSERT_TRUE(dev.ready()) << dev.error();
     ChildResult r = RunProgramInChild(StartBuildIn(root, c.type, 1), [&dev, &root]() {
-        UseEmulatorPorts(false);
-        bDisconnectAlarm = 0;
-        nSurveyMode = 1;
-        OpenDataFile(L"wheelgo");
-        SetWatchTimeouts(kStillTimeoutMs);
+        StandByInMode(1, L"wheelgo");
         static SlowScreenAfterResume clock;
         clock.dwBase = GetTickCount();
         clock.start = std::chrono::steady_clock::now();
@@ -1440,11 +1442,7 @@ TEST(LinkParkedRead, AReaderParkedInItsReadIsNoReadUnderWay)
     emu::Emulator dev(root, {"COM4=em61mk2:static,answer=OV"});
     ASSERT_TRUE(dev.ready()) << dev.error();
     ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM61MK2, 1), [&dev, &root]() {
-        UseEmulatorPorts(false);
-        bDisconnectAlarm = 0;
-        nSurveyMode = 1;
-        OpenDataFile(L"parked");
-        SetWatchTimeouts(kStillTimeoutMs);
+        StandByInMode(1, L"parked");
         HoldInstrumentReaders(READER_HOLD_IN_READ, true);
         CHILD_CHECK(PlatformWaitFor([] { return nInstrumentReadersHeld > 0; }, 5000));
         PlatformPressKey('G');
@@ -1488,11 +1486,7 @@ TEST(LinkSessionCommand, TheCommandParksPurgesAndSendsUnderOneHoldOfThePort)
     emu::Emulator dev(root, {"COM4=em61mk2:static,answer=OV"});
     ASSERT_TRUE(dev.ready()) << dev.error();
     ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM61MK2, 1), [&dev, &root]() {
-        UseEmulatorPorts(false);
-        bDisconnectAlarm = 0;
-        nSurveyMode = 1;
-        OpenDataFile(L"command");
-        SetWatchTimeouts(kStillTimeoutMs);
+        StandByInMode(1, L"command");
         PlatformPressKey('G');
         CHILD_CHECK(nRecordingState == 1);
         CHILD_CHECK(dev.ok("COM4 frames 0"));
