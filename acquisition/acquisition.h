@@ -57,21 +57,43 @@ void FormatComPortName(int nPortIndex, wchar_t *szName, size_t nSize);
 // its port closes), so that the answer is the exchange's alone.
 int LockPortExchange(int nDevice, DWORD dwWaitMs);
 void UnlockPortExchange(int nDevice);
-// A reader's read of a port, between the two calls: 0 (nothing begun) while an exchange holds the port, whose
-// bytes a reader never takes.
-int BeginPortRead(int nDevice);
-void EndPortRead(int nDevice);
+// A reader's read of a port, counted as under way for as long as the object lives and the reader runs: nothing
+// is begun (false) while an exchange holds the port, whose bytes a reader never takes. A reader parked meanwhile
+// (suspended, at the platform's gate) is no read under way: the count ends before the gate parks it, and its port
+// read then returns with no byte, so that it begins again once resumed.
+class PortRead {
+public:
+    explicit PortRead(int nDevice);
+    ~PortRead();
+    PortRead(const PortRead &) = delete;
+    PortRead &operator=(const PortRead &) = delete;
+    explicit operator bool() const { return m_bCounted; }
+
+private:
+    static void EndOnPark(void *pRead);
+    void End();
+    int m_nDevice;
+    bool m_bCounted = false;
+};
+// Reads of readers under way on the device now (an exchange that takes the port waits for them).
+int PortReadsUnderWay(int nDevice);
 
 // ---------------------------------------------------------------------------------------------------------------
 // Instrument command exchange
 // ---------------------------------------------------------------------------------------------------------------
 // nInstrumentCmdReply: -1 no answer yet, 1 "OK" (triggered), 0 "OV" (streaming).
 int SendInstrumentCommand(char c1, char c2, int bReopen);
+// A command of the session at a mode change: the reader that reads the port now (hReader, none when invalid) is
+// suspended, the port purged and the command sent under one hold of the port's exchange lock, so that no other
+// exchange comes between (a re-arm the reader has under way ends first). The same result as SendInstrumentCommand.
+int SendInstrumentCommandParking(HANDLE hReader, char c1, char c2);
 // A re-arm of a running instrument, sent by a reader: the same exchange, but only the confirmation that chose the
 // decoding mode at the start of the run (nInstrumentCmdReply) confirms; the other one is a failed try, like no
-// answer, and never changes the mode. Returns 1 when confirmed, 0 when not, -1 when nothing was sent because the
-// calling reader is suspended (checked under the port's exchange lock, which the session holds to suspend it).
-int SendInstrumentReArm(char c1, char c2);
+// answer, and never changes the mode. Returns 1 when confirmed, 0 when not, -1 when nothing more was sent because,
+// at a try's writing (under the port's exchange lock, which the session holds to suspend a reader and to send its
+// own command), the calling reader is suspended or the request it serves no longer holds (pfRequestHolds, when
+// given, returns 0).
+int SendInstrumentReArm(char c1, char c2, int (*pfRequestHolds)() = nullptr);
 
 // ---------------------------------------------------------------------------------------------------------------
 // Instrument readers
@@ -112,6 +134,9 @@ enum ReArmState { REARM_NONE = 0, REARM_ASKED, REARM_SENDING, REARM_ANSWERED, RE
 void AskInstrumentReArm(int nReader, char chSecond, unsigned nBreak);
 // A request no reader has taken yet is dropped; one under way goes on to its answer.
 void WithdrawInstrumentReArm();
+// A mode change of the session (Go, Pause): a request not taken yet is dropped, and one taken is sent no more (its
+// reader finds it so under the exchange lock before it writes).
+void EndInstrumentReArmOfMode();
 // Back to no request at all (a new session).
 void ClearInstrumentReArm();
 int InstrumentReArmState();
@@ -122,9 +147,16 @@ unsigned InstrumentReArmBreak();
 int InstrumentReArmPending();
 // Test hook: while on, every instrument reader stops at the given point (before its next read of the port; in the
 // wait of a re-arm once its command is answered; the triggered EM61-MK2 reader between the reset of its trigger
-// event and its readiness for the next request), as a thread the system does not schedule would;
+// event and its readiness for the next request; in its read, counted as under way, before the platform's gate; with
+// a re-arm request taken, before its exchange), as a thread the system does not schedule would;
 // nInstrumentReadersHeld counts the readers stopped. Off in the field: a reader only looks at an atomic.
-enum ReaderHoldPoint { READER_HOLD_AT_READ = 1, READER_HOLD_IN_REARM = 2, READER_HOLD_BEFORE_IDLE = 4 };
+enum ReaderHoldPoint {
+    READER_HOLD_AT_READ = 1,
+    READER_HOLD_IN_REARM = 2,
+    READER_HOLD_BEFORE_IDLE = 4,
+    READER_HOLD_IN_READ = 8,
+    READER_HOLD_BEFORE_REARM = 16
+};
 void HoldInstrumentReaders(int nPoint, bool bHold);
 extern std::atomic<int> nInstrumentReadersHeld;
 // 1 while the instrument readers go on: the port is open, or being found again.

@@ -12,12 +12,19 @@ static void WriteCommandByte(HANDLE hPort, char c)
 }
 
 // The exchange. nRequiredReply -1 takes either confirmation and records it; 0 or 1 takes only that one ("OV" or
-// "OK"): the other ends the answer window as a failed try and changes nothing. A reader's exchange (bFromReader)
-// sends nothing when the session has suspended the reader: it returns -1.
-static int ExchangeInstrumentCommand(char c1, char c2, int bReopen, int nRequiredReply, int bFromReader = 0)
+// "OK"): the other ends the answer window as a failed try and changes nothing. hPark, when open, is the reader the
+// session parks for its command: suspended once the lock is held, before the purge. A reader's exchange
+// (bFromReader) writes a try only while the session has not suspended the reader and the request it serves still
+// holds (pfRequestHolds): otherwise it returns -1.
+static int ExchangeInstrumentCommand(char c1, char c2, int bReopen, int nRequiredReply, int bFromReader,
+                                     int (*pfRequestHolds)() = nullptr, HANDLE hPark = INVALID_HANDLE_VALUE)
 {
     if (!LockPortExchange(1, dwExchangeLockWaitMs)) return 0;
-    if (bFromReader && CurrentThreadSuspended()) {
+    auto MayWrite = [bFromReader, pfRequestHolds] {
+        return !bFromReader || (!CurrentThreadSuspended() && (!pfRequestHolds || pfRequestHolds()));
+    };
+    if (hPark != nullptr && hPark != INVALID_HANDLE_VALUE) SuspendThread(hPark);
+    if (!MayWrite()) {
         UnlockPortExchange(1);
         return -1;
     }
@@ -37,6 +44,10 @@ static int ExchangeInstrumentCommand(char c1, char c2, int bReopen, int nRequire
     PurgeComm(hPort, PURGE_RXCLEAR);
     int nResult = 0;
     for (int nTry = 0; nTry < 3 && !nResult; ++nTry) {
+        if (!MayWrite()) {
+            UnlockPortExchange(1);
+            return -1;
+        }
         WriteCommandByte(hPort, c1);
         WaitMilliseconds(40);
         WriteCommandByte(hPort, c2);
@@ -71,11 +82,16 @@ static int ExchangeInstrumentCommand(char c1, char c2, int bReopen, int nRequire
 
 int SendInstrumentCommand(char c1, char c2, int bReopen)
 {
-    return ExchangeInstrumentCommand(c1, c2, bReopen, -1);
+    return ExchangeInstrumentCommand(c1, c2, bReopen, -1, 0);
 }
 
-int SendInstrumentReArm(char c1, char c2)
+int SendInstrumentCommandParking(HANDLE hReader, char c1, char c2)
+{
+    return ExchangeInstrumentCommand(c1, c2, 0, -1, 0, nullptr, hReader);
+}
+
+int SendInstrumentReArm(char c1, char c2, int (*pfRequestHolds)())
 {
     int nChosen = nInstrumentCmdReply;
-    return ExchangeInstrumentCommand(c1, c2, 0, nChosen == 0 || nChosen == 1 ? nChosen : -1, 1);
+    return ExchangeInstrumentCommand(c1, c2, 0, nChosen == 0 || nChosen == 1 ? nChosen : -1, 1, pfRequestHolds);
 }

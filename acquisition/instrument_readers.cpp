@@ -8,6 +8,7 @@
 #include "logscreen/logscreen.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -80,31 +81,49 @@ static void WaitAtReaderHoldPoint(int nPoint)
 }
 
 // The re-arm request, one word so that it is asked, taken and answered whole: its state, the reader addressed, the
-// command's second byte and the break it serves (the link watch's number of the break; an answer to another break
-// is not this one's).
-static std::atomic<unsigned> nReArmRequest{REARM_NONE};
+// command's second byte, the break it serves (the link watch's number of the break; an answer to another break is
+// not this one's) and the mode of the session it was asked in (the count of mode changes then).
+static std::atomic<uint64_t> nReArmRequest{REARM_NONE};
+// Mode changes of the session so far (Go, Pause): a request asked before the last one is no longer sent.
+static std::atomic<unsigned> nLinkModeChanges{0};
+// The request this reader is sending now (its exchange checks it under the port's exchange lock).
+static thread_local uint64_t tnReArmSending = 0;
 
-static unsigned PackReArm(int nState, int nReader, char chSecond, unsigned nBreak)
+static uint64_t PackReArm(int nState, int nReader, char chSecond, unsigned nBreak, unsigned nMode)
 {
-    return (unsigned)nState | (unsigned)nReader << 4 | (unsigned)(unsigned char)chSecond << 8 |
-           (nBreak & 0xFFFFu) << 16;
+    return (uint64_t)nState | (uint64_t)nReader << 4 | (uint64_t)(unsigned char)chSecond << 8 |
+           (uint64_t)(nBreak & 0xFFFFu) << 16 | (uint64_t)nMode << 32;
 }
-static int ReArmStateOf(unsigned v) { return (int)(v & 0xF); }
-static int ReArmReaderOf(unsigned v) { return (int)(v >> 4 & 0xF); }
-static char ReArmCommandOf(unsigned v) { return (char)(v >> 8 & 0xFF); }
-static unsigned ReArmBreakOf(unsigned v) { return v >> 16; }
-static unsigned WithReArmState(unsigned v, int nState) { return (v & ~0xFu) | (unsigned)nState; }
+static int ReArmStateOf(uint64_t v) { return (int)(v & 0xF); }
+static int ReArmReaderOf(uint64_t v) { return (int)(v >> 4 & 0xF); }
+static char ReArmCommandOf(uint64_t v) { return (char)(v >> 8 & 0xFF); }
+static unsigned ReArmBreakOf(uint64_t v) { return (unsigned)(v >> 16 & 0xFFFFu); }
+static unsigned ReArmModeOf(uint64_t v) { return (unsigned)(v >> 32); }
+static uint64_t WithReArmState(uint64_t v, int nState) { return (v & ~(uint64_t)0xF) | (uint64_t)nState; }
 
 void AskInstrumentReArm(int nReader, char chSecond, unsigned nBreak)
 {
-    nReArmRequest = PackReArm(REARM_ASKED, nReader, chSecond, nBreak);
+    nReArmRequest = PackReArm(REARM_ASKED, nReader, chSecond, nBreak, nLinkModeChanges.load());
 }
 
 void WithdrawInstrumentReArm()
 {
-    unsigned v = nReArmRequest;
+    uint64_t v = nReArmRequest;
     while (ReArmStateOf(v) == REARM_ASKED && !nReArmRequest.compare_exchange_weak(v, REARM_NONE)) {
     }
+}
+
+void EndInstrumentReArmOfMode()
+{
+    ++nLinkModeChanges;
+    WithdrawInstrumentReArm();
+}
+
+// 1 while the request the calling reader is sending still holds: not withdrawn, and asked in the mode that holds.
+static int ReArmOfThisReaderHolds()
+{
+    const uint64_t v = tnReArmSending;
+    return ReArmStateOf(v) == REARM_SENDING && nReArmRequest.load() == v && ReArmModeOf(v) == nLinkModeChanges.load();
 }
 
 void ClearInstrumentReArm()
@@ -148,14 +167,18 @@ static int ReadInstrumentByte(unsigned char *pb)
         Sleep(20);
         return 0;
     }
-    // While a command waits for its answer the bytes are the command's.
-    if (!BeginPortRead(1)) {
-        Sleep(5);
-        return 0;
-    }
     DWORD dwRead = 0;
-    const BOOL bRead = ReadFile(hPort, pb, 1, &dwRead, nullptr);
-    EndPortRead(1);
+    BOOL bRead = FALSE;
+    {
+        // While a command waits for its answer the bytes are the command's.
+        PortRead read(1);
+        if (!read) {
+            Sleep(5);
+            return 0;
+        }
+        WaitAtReaderHoldPoint(READER_HOLD_IN_READ);
+        bRead = ReadFile(hPort, pb, 1, &dwRead, nullptr);
+    }
     if (!bRead) {
         if (hInstrumentPort == INVALID_HANDLE_VALUE) {
             WaitAtGateHoldingNothing();
@@ -272,18 +295,23 @@ static void CopyInstrumentRecord(const void *pFrame, int nLength)
 }
 
 // A re-arm the link watch addressed to this reader: takes the request (0 when there is none for it), sends the
-// command and waits a second for the instrument to start again, then reports the answer. A reader the session has
-// parked sends nothing: the request stays asked and the reader goes to its gate. Returns 1 when it sent.
+// command and waits a second for the instrument to start again, then reports the answer. Nothing is sent when, at
+// the moment of writing it (under the port's exchange lock), the session has parked the reader or a mode change
+// has withdrawn the request: the request is dropped (the watch asks again in the mode that holds then) and a parked
+// reader goes to its gate. Returns 1 when it sent.
 static int ObeyReArm(int nReader)
 {
-    unsigned v = nReArmRequest;
+    uint64_t v = nReArmRequest;
     if (ReArmStateOf(v) != REARM_ASKED || ReArmReaderOf(v) != nReader) return 0;
-    const unsigned sending = WithReArmState(v, REARM_SENDING);
+    const uint64_t sending = WithReArmState(v, REARM_SENDING);
     if (!nReArmRequest.compare_exchange_strong(v, sending)) return 0;
-    const int nAnswer = SendInstrumentReArm('H', ReArmCommandOf(v));
+    WaitAtReaderHoldPoint(READER_HOLD_BEFORE_REARM);
+    tnReArmSending = sending;
+    const int nAnswer = SendInstrumentReArm('H', ReArmCommandOf(v), ReArmOfThisReaderHolds);
+    tnReArmSending = 0;
     if (nAnswer < 0) {
-        unsigned expected = sending;
-        nReArmRequest.compare_exchange_strong(expected, v);
+        uint64_t expected = sending;
+        nReArmRequest.compare_exchange_strong(expected, REARM_NONE);
         WaitAtGateHoldingNothing();
         return 0;
     }
@@ -292,7 +320,7 @@ static int ObeyReArm(int nReader)
     // A session that ended meanwhile keeps its successor's link state: nothing of this one is written into it.
     if (ReaderGenerationEnded()) return 1;
     StartListening();  // back at the port: the silence is measured from now
-    unsigned expected = sending;
+    uint64_t expected = sending;
     nReArmRequest.compare_exchange_strong(expected, WithReArmState(v, nAnswer ? REARM_ANSWERED : REARM_UNANSWERED));
     return 1;
 }

@@ -12,15 +12,17 @@ std::atomic<HANDLE> hGpsPort{INVALID_HANDLE_VALUE};
 std::atomic<HANDLE> hInstrumentPort{INVALID_HANDLE_VALUE};
 std::atomic<HANDLE> hTiltPort{INVALID_HANDLE_VALUE};
 
-// One exchange lock per device: a command and the wait for its answer never interleave with another.
+// One exchange lock per device (abPortExchangeBusy, guarded by mtxPortExchange): a command and the wait for its
+// answer never interleave with another. Lock order: the exchange lock before the platform's thread gate (the session
+// suspends a reader while it holds the exchange lock); mtxPortExchange itself is a leaf, held for a few steps only
+// (a reader's read ends its count under it before the gate parks the reader, outside the gate's own lock).
 static std::mutex mtxPortExchange;
 static std::condition_variable cvPortExchange;
 static bool abPortExchangeBusy[3];
-static int anPortReadsBegun[3];  // readers' reads under way, per device
+static int anPortReadsBegun[3];  // readers' reads under way, per device (never a parked reader's)
 
 // The longest a reader's read of a port lasts (its time-outs, a loaded machine's delay): an exchange that took the
-// lock waits for the reads begun before it no longer than this, as a reader the session has parked inside its read
-// takes nothing.
+// lock waits for the reads begun before it no longer than this.
 static const DWORD dwReadsEndWaitMs = 250;
 
 int LockPortExchange(int nDevice, DWORD dwWaitMs)
@@ -36,21 +38,44 @@ int LockPortExchange(int nDevice, DWORD dwWaitMs)
     return 1;
 }
 
-int BeginPortRead(int nDevice)
+int PortReadsUnderWay(int nDevice)
 {
     if (nDevice < 0 || nDevice > 2) return 0;
     std::lock_guard<std::mutex> lock(mtxPortExchange);
-    if (abPortExchangeBusy[nDevice]) return 0;
-    ++anPortReadsBegun[nDevice];
-    return 1;
+    return anPortReadsBegun[nDevice];
 }
 
-void EndPortRead(int nDevice)
+PortRead::PortRead(int nDevice) : m_nDevice(nDevice)
 {
     if (nDevice < 0 || nDevice > 2) return;
     {
         std::lock_guard<std::mutex> lock(mtxPortExchange);
-        --anPortReadsBegun[nDevice];
+        if (abPortExchangeBusy[nDevice]) return;
+        ++anPortReadsBegun[nDevice];
+        m_bCounted = true;
+    }
+    SetThreadParkRelease(EndOnPark, this);
+}
+
+PortRead::~PortRead()
+{
+    if (!m_bCounted) return;
+    SetThreadParkRelease(nullptr, nullptr);
+    End();
+}
+
+void PortRead::EndOnPark(void *pRead)
+{
+    static_cast<PortRead *>(pRead)->End();
+}
+
+void PortRead::End()
+{
+    if (!m_bCounted) return;
+    m_bCounted = false;
+    {
+        std::lock_guard<std::mutex> lock(mtxPortExchange);
+        --anPortReadsBegun[m_nDevice];
     }
     cvPortExchange.notify_all();
 }

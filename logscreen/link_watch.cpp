@@ -32,6 +32,11 @@
 //  BROKEN | another break begins while one runs: cannot (a      | BROKEN | kept   | -    | -              | -
 //         | break begins only from LIVE; a port gone or a       |        |        |      |                |
 //         | silence within a break is that break's)             |        |        |      |                |
+//  any    | a mode change of the session: Go (any mode, the     | same   | -      | -    | -              | with-
+//         | wheel's too), Pause, a drop to stand-by             |        |        |      |                | drawn
+//         | (WithdrawReArmAtModeChange, before the session's    |        |        |      |                | (also
+//         | command and its switch of readers)                  |        |        |      |                | one
+//         |                                                     |        |        |      |                | taken)
 //  any    | a recording run starts (RecordBreakInNewRun)        | same   | -      | -    | a break still on is recorded at the run's first tick
 //  any    | a session starts (ResetInstrumentLink)              | LIVE   | -      | -    | -              | cleared
 //  any    | EM34-3 battery save answered Yes: port and reader   | LIVE   | -      | -    | -              | cleared
@@ -42,9 +47,13 @@
 // the EM61-MK2, else the main reader) with the command of the run's mode: "H","W" in a wheel run (the EM61-LX2 too),
 // "H","X" otherwise, and the number of the break it serves. Asked at the break's first tick and, once the last one
 // is done, at each further tick of the break that is silent itself (the reader's return to the port after a re-arm
-// restarts the silence); in the wheel run at each tick until one of this break is answered. A request that no
-// longer fits the session (a pause or a start changed the reader) or the break is withdrawn and asked again. A
-// reader stores its answer only over its own request of its own session: a new session's reset is never undone.
+// restarts the silence); in the wheel run at each tick until one of this break is answered. A request belongs to
+// the mode it was asked in: a mode change withdraws it, whether a reader has taken it or not, and a reader writes
+// its command only while the request still holds and the session has not parked it (checked under the port's
+// exchange lock at each try, the lock the session holds for its own command); a request refused so is dropped, and
+// the watch asks again in the mode that holds when a tick finds it due. A request that no longer fits the break is
+// withdrawn and asked again. A reader stores its answer only over its own request of its own session: a new
+// session's reset is never undone.
 //
 // Which ticks are watched, by instrument: the EM61-MK2 in the AUTO mode only (in triggered mode a tick that finds
 // the reader idle only asks for the next reading); the EM61-LX2 in the AUTO mode and while no procedure box is up;
@@ -356,6 +365,11 @@ void ResetInstrumentLink()
     ClearInstrumentReArm();
 }
 
+
+void WithdrawReArmAtModeChange()
+{
+    EndInstrumentReArmOfMode();
+}
 
 void RecordBreakInNewRun()
 {

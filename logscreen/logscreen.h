@@ -173,6 +173,9 @@ void ClearLostConnectionNotice();
 void RecordBreakInNewRun();
 // A logging session starts: the link is live, no re-arm is asked.
 void ResetInstrumentLink();
+// The session's mode changes (Go, Pause, a drop to stand-by), before its command and its readers' switch: the
+// re-arm asked for the mode that ends is withdrawn, and one a reader has taken is sent no more.
+void WithdrawReArmAtModeChange();
 // The longest silence of the EM38-4, measured from its last frame (1000 ms).
 extern int dwEm384TimeoutMs;
 // The operator gave up the instrument link (EM34-3 battery save answered No): "$CONN END" unless monitoring, then

@@ -161,6 +161,7 @@ void WritePauseRecord()
 // error.
 void PauseReaderAndScreen()
 {
+    WithdrawReArmAtModeChange();
     ShowChannelCheckBoxes(1);
     switch (nSurveyMode) {
     case 0:
@@ -176,9 +177,7 @@ void PauseReaderAndScreen()
         }
         break;
     case 1:
-        ParkReaderForCommand(hInstrumentThread2);
-        PurgeInstrumentPortForCommand();
-        SendInstrumentCommand('H', 'X', 0);
+        SendInstrumentCommandParking(hInstrumentThread2, 'H', 'X');
         WaitMilliseconds(100);
         ReturnToMainReader();
         break;
@@ -314,8 +313,11 @@ int StartLogging()
         if (hwndMapViewButtons[i]) EnableWindow(hwndMapViewButtons[i], FALSE);
     for (int i = 0; i < 4; i++) Show(hwndLogButtonsAlt[i], 0);
 
+    WithdrawReArmAtModeChange();
     dwRecordStartTick = GetTickCount();
     const int nSavedBefore = nSurveyModeSaved;
+    // The reader that serves a wheel run, resumed once the run has its start.
+    HANDLE hWheelReader = INVALID_HANDLE_VALUE;
     if (nSurveyMode != 2) nSurveyModeSaved = nSurveyMode;
     DrawStatusLine(3);
     ShowChannelCheckBoxes(0);
@@ -340,17 +342,12 @@ int StartLogging()
         int bAnswered = 1;
         if (nInstrumentType < 0 && bInstrumentEnabled) {
             if (nInstrumentCmdReply == 1 && hTriggerEvent.load()) SetEvent(hTriggerEvent);
-            ParkReaderForCommand(hInstrumentThread);
-            PurgeInstrumentPortForCommand();
-            bAnswered = SendInstrumentCommand('H', 'W', 0);
+            bAnswered = SendInstrumentCommandParking(hInstrumentThread, 'H', 'W');
             if (bAnswered) {
                 WaitMilliseconds(1300);
                 PurgeInstrumentPortForCommand();
                 // Only the EM61-MK2 has a wheel reader; without one the main reader goes on.
-                if (IsOpen(hInstrumentThread2))
-                    ResumeThread(hInstrumentThread2);
-                else if (IsOpen(hInstrumentThread))
-                    ResumeThread(hInstrumentThread);
+                hWheelReader = IsOpen(hInstrumentThread2) ? hInstrumentThread2 : hInstrumentThread;
             }
         }
         if (!bAnswered) {
@@ -397,12 +394,15 @@ int StartLogging()
     DrawPauseHint(1);
     ClearCurveContinuation();
     dwRecordingStartTick = GetTickCount();
-    if (!WriteTaggedRecord(L"$STARTED", 'X') && bDataFileWriteFailed) {
+    const int bStarted = WriteTaggedRecord(L"$STARTED", 'X');
+    if (!bStarted && bDataFileWriteFailed) {
         // The file could not take the start record (the FILE ERROR box has been shown): back to stand-by.
         DropToStandByAfterFileError();
         bMapUpdatesOn = 1;
         return nRecordingState;
     }
+    // The run has its start and its record: the wheel's reader reads for it from here, every frame a frame of it.
+    if (IsOpen(hWheelReader)) ResumeThread(hWheelReader);
     bMapUpdatesOn = 1;
     FocusLog();
     return nRecordingState;

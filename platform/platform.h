@@ -658,6 +658,10 @@ DWORD ResumeThread(HANDLE);
 // True when the calling program thread is suspended (it parks at its next gate). A reader checks it where it holds
 // the lock its suspender takes, so that a thread parked under that lock never acts.
 bool CurrentThreadSuspended();
+// A hold the calling program thread keeps only while it runs (a read of a port that others wait for): before any
+// gate parks the thread, `release` is called on it with `arg` and the setting is cleared; a port read whose gate
+// did so returns at once with no byte, so that the caller takes its hold again before it reads. nullptr clears.
+void SetThreadParkRelease(void (*release)(void *), void *arg);
 BOOL GetExitCodeThread(HANDLE, DWORD *);
 #define STILL_ACTIVE 259u
 void Sleep(DWORD ms);

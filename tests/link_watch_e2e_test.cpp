@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -1196,5 +1197,332 @@ TEST_P(LinkHangUp, PortHungUpWhileAReaderIsParkedIsFoundAgain)
 INSTANTIATE_TEST_SUITE_P(Em61Mk2, LinkHangUp,
                          ::testing::Values(HangUpCase{"wheel_run", false}, HangUpCase{"standby_after_wheel", true}),
                          [](const ::testing::TestParamInfo<HangUpCase> &info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Stand-by in the survey mode nMode with a data file <stem>, no alarm, the watch waiting a minute for a silence.
+void StandByInMode(int nMode, const std::wstring &stem)
+{
+    UseEmulatorPorts(false);
+    bDisconnectAlarm = 0;
+    nSurveyMode = nMode;
+    OpenDataFile(stem);
+    SetWatchTimeouts(kStillTimeoutMs);
+}
+
+// A re-arm pending at a mode change of an EM61 ("&Go" in AUTO and in WHEEL, Pause of either run): asked and not
+// taken yet (the reader held before its read), or taken (the reader held before its exchange). The mode change
+// withdraws it: once the reader has passed the point where it sends a re-arm, the only command the instrument got
+// since the key is the mode change's own ("H","W" at a wheel "&Go", "H","X" at a wheel pause, none in AUTO), so that
+// the instrument is left in the mode of the run or the stand-by. The watch's ticks stop at the key, so that no
+// request of the new mode is asked meanwhile.
+enum ModeChange { CHANGE_GO_AUTO, CHANGE_GO_WHEEL, CHANGE_PAUSE_AUTO, CHANGE_PAUSE_WHEEL };
+
+struct ModeChangeCase {
+    const char *name;
+    int type;
+    const char *device;
+    ModeChange change;
+    int nHeldAt;  // READER_HOLD_AT_READ (asked) or READER_HOLD_BEFORE_REARM (taken)
+    const char *szOwnCommand;
+};
+void PrintTo(const ModeChangeCase &c, std::ostream *os) { *os << c.name; }
+
+// The reader let go from its hold, past the point where it takes and sends a re-arm, and stopped again before its
+// next read of the port (or parked there, when the session parked it).
+bool ReaderPassedItsReArm(int nHeldAt)
+{
+    if (nHeldAt == READER_HOLD_AT_READ) {
+        HoldInstrumentReaders(READER_HOLD_AT_READ, false);
+        if (!PlatformWaitFor([] { return nInstrumentReadersHeld == 0; }, 5000)) return false;
+        HoldInstrumentReaders(READER_HOLD_AT_READ, true);
+    } else {
+        HoldInstrumentReaders(READER_HOLD_AT_READ, true);
+        HoldInstrumentReaders(nHeldAt, false);
+    }
+    return PlatformWaitFor(
+        [] {
+            return InstrumentReArmState() != REARM_SENDING &&
+                   (nInstrumentReadersHeld > 0 || PlatformThreadParked(hInstrumentThread));
+        },
+        15000);
+}
+
+class LinkModeChange : public ::testing::TestWithParam<ModeChangeCase> {};
+
+TEST_P(LinkModeChange, AReArmPendingAtAModeChangeIsNeverSentAfterIt)
+{
+    const ModeChangeCase c = GetParam();
+    const bool bWheel = c.change == CHANGE_GO_WHEEL || c.change == CHANGE_PAUSE_WHEEL;
+    const bool bPause = c.change == CHANGE_PAUSE_AUTO || c.change == CHANGE_PAUSE_WHEEL;
+    std::string root = emu::MakeTempRoot(std::string("link_mode_change_") + c.name);
+    emu::Emulator dev(root, {std::string("COM4=") + c.device});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ChildResult r = RunProgramInChild(StartBuildIn(root, c.type, 1), [&dev, &root, &c, bWheel, bPause]() {
+        StandByInMode(bWheel ? 1 : 0, L"mode");
+        if (bPause) {
+            PlatformPressKey('G');
+            CHILD_CHECK(nRecordingState == 1);
+        }
+        // The instrument still (the wheel standing), every frame it sent handled; the reader held where the case
+        // holds it.
+        CHILD_CHECK(dev.ok("COM4 frames 0"));
+        CHILD_CHECK(InstrumentSilentAndHandled(20000));
+        HoldInstrumentReaders(c.nHeldAt, true);
+        if (c.nHeldAt == READER_HOLD_AT_READ)
+            CHILD_CHECK(PlatformWaitFor([] { return nInstrumentReadersHeld > 0; }, 5000));
+        // A break and its re-arm: a silence, or in a wheel run a port lost and found again.
+        SetWatchTimeouts(kWatchTimeoutMs);
+        if (c.change == CHANGE_PAUSE_WHEEL) CHILD_CHECK(dev.ok("COM4 reopen"));
+        const int nHeldAt = c.nHeldAt;
+        CHILD_CHECK(PlatformWaitFor(
+            [nHeldAt] {
+                return nHeldAt == READER_HOLD_AT_READ ? InstrumentReArmState() == REARM_ASKED
+                                                      : InstrumentReArmState() == REARM_SENDING &&
+                                                            nInstrumentReadersHeld > 0;
+            },
+            15000));
+        const char chAsked = InstrumentReArmCommand();
+        dev.received("COM4");
+        PlatformPressKey(bPause ? kKeySpace : 'G');
+        KillTimer(hwndLog, 1);
+        CHILD_CHECK(nRecordingState == (bPause ? -1 : 1));
+        Facts facts;
+        facts.Set("passed", ReaderPassedItsReArm(c.nHeldAt));
+        const std::string sent = dev.received("COM4");
+        fprintf(stderr, "re-arm \"H\",\"%c\" pending at the mode change; sent since: \"%s\"\n", chAsked, sent.c_str());
+        facts.Set("ownCommandOnly", sent == c.szOwnCommand);
+        // A request refused at its writing is dropped, not put back for a later mode.
+        facts.Set("pendingAfter", InstrumentReArmPending());
+        HoldInstrumentReaders(READER_HOLD_AT_READ | READER_HOLD_BEFORE_REARM, false);
+        SetTimer(hwndLog, 1, (UINT)nFixedTimerMs, nullptr);
+        SetWatchTimeouts(kStillTimeoutMs);
+        CHILD_CHECK(dev.ok("COM4 resume"));
+        return StopSavingFacts(facts, root);
+    }, 120);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.exitCode, 0);
+    Facts facts = Facts::Load(FactsPath(root));
+    EXPECT_EQ(facts.Get("passed"), 1) << "the reader did not come back to its read";
+    EXPECT_EQ(facts.Get("ownCommandOnly"), 1) << "a command other than the mode change's own \"" << c.szOwnCommand
+                                              << "\" after the mode change (see the log)";
+    EXPECT_EQ(facts.Get("pendingAfter"), 0) << "a re-arm of the mode that ended still pending";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Em61, LinkModeChange,
+    ::testing::Values(
+        ModeChangeCase{"em61lx2_wheel_go_asked", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV", CHANGE_GO_WHEEL,
+                       READER_HOLD_AT_READ, "HW"},
+        ModeChangeCase{"em61lx2_wheel_go_taken", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV", CHANGE_GO_WHEEL,
+                       READER_HOLD_BEFORE_REARM, "HW"},
+        ModeChangeCase{"em61lx2_wheel_pause_asked", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV",
+                       CHANGE_PAUSE_WHEEL, READER_HOLD_AT_READ, "HX"},
+        ModeChangeCase{"em61lx2_wheel_pause_taken", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV",
+                       CHANGE_PAUSE_WHEEL, READER_HOLD_BEFORE_REARM, "HX"},
+        ModeChangeCase{"em61lx2_auto_go_asked", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV", CHANGE_GO_AUTO,
+                       READER_HOLD_AT_READ, ""},
+        ModeChangeCase{"em61lx2_auto_pause_taken", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV", CHANGE_PAUSE_AUTO,
+                       READER_HOLD_BEFORE_REARM, ""},
+        ModeChangeCase{"em61mk2_wheel_go_taken", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV", CHANGE_GO_WHEEL,
+                       READER_HOLD_BEFORE_REARM, "HW"},
+        ModeChangeCase{"em61mk2_auto_go_asked", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV", CHANGE_GO_AUTO,
+                       READER_HOLD_AT_READ, ""},
+        ModeChangeCase{"em61mk2_auto_pause_taken", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV", CHANGE_PAUSE_AUTO,
+                       READER_HOLD_BEFORE_REARM, ""}),
+    [](const ::testing::TestParamInfo<ModeChangeCase> &info) { return std::string(info.param.name); });
+
+// The wheel "&Go" with the instrument streaming at once (switched on and "&Go" pressed together), the screen's
+// thread slow right after the reader that serves the run is let go: the first frame that reader hands over is a
+// reading of the run, recorded with its own tick (EM61-LX2: the main reader; EM61-MK2: the wheel reader).
+class LinkWheelGo : public ::testing::TestWithParam<Instrument> {};
+
+// The screen's clock: the system's, but once the reader serving the run runs again after being parked at the wheel
+// "&Go", the screen's thread takes its next tick only once that reader has handed a frame over (its tick kept), and
+// later than it.
+struct SlowScreenAfterResume {
+    std::atomic<int> nPhase{0};  // 0 off, 1 armed, 2 the reader seen parked, 3 done
+    std::atomic<DWORD> dwFrameTick{0};
+    std::atomic<DWORD> dwExtra{0};
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    DWORD dwBase = 0;
+    DWORD Now() const
+    {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        return dwBase + (DWORD)ms + dwExtra.load();
+    }
+    DWORD Tick()
+    {
+        const int nAt = nPhase.load();
+        if (nAt == 0 || nAt == 3 || !IsUserInterfaceThread()) return Now();
+        const HANDLE hReader = IsOpenHandle(hInstrumentThread2) ? hInstrumentThread2 : hInstrumentThread;
+        if (nAt == 1) {
+            if (PlatformThreadParked(hReader)) nPhase = 2;
+        } else if (!PlatformThreadParked(hReader)) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (PlatformSentMessagesWaiting() == 0 && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            dwFrameTick = adwFrameTick[0].load();
+            dwExtra += 2;
+            nPhase = 3;
+        }
+        return Now();
+    }
+};
+
+TEST_P(LinkWheelGo, AFrameReadAtTheWheelGoIsAReadingOfTheRun)
+{
+    const Instrument c = GetParam();
+    std::string root = emu::MakeTempRoot(std::string("link_wheel_go_frame_") + c.name);
+    emu::Emulator dev(root, {std::string("COM4=") + c.device});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ChildResult r = RunProgramInChild(StartBuildIn(root, c.type, 1), [&dev, &root]() {
+        StandByInMode(1, L"wheelgo");
+        static SlowScreenAfterResume clock;
+        clock.dwBase = GetTickCount();
+        clock.start = std::chrono::steady_clock::now();
+        PlatformSetTickSource([] { return clock.Tick(); });
+        // Still until the wheel command: every reader waits at its read, none with a frame for the screen. The
+        // instrument streams from its answer on, at twenty times its rate.
+        CHILD_CHECK(dev.ok("COM4 frames 0"));
+        CHILD_CHECK(InstrumentSilentAndHandled(20000));
+        dev.received("COM4");
+        std::atomic<bool> bStreaming{false};
+        std::thread instrument([&dev, &bStreaming] {
+            std::string sent;
+            for (int i = 0; i < 2000 && sent.find("HW") == std::string::npos; i++) {
+                sent += dev.received("COM4");
+                std::this_thread::yield();
+            }
+            bStreaming = dev.ok("COM4 rate 20") && dev.ok("COM4 resume");
+        });
+        clock.nPhase = 1;
+        PlatformPressKey('G');
+        instrument.join();
+        CHILD_CHECK(bStreaming);
+        CHILD_CHECK(nRecordingState == 1);
+        CHILD_CHECK(PlatformWaitFor([] { return clock.nPhase == 3; }, 10000));
+        CHILD_CHECK(PlatformWaitFor([] { return nTotalReadingCount >= 3; }, 10000));
+        Facts facts;
+        facts.Set("frameTick", clock.dwFrameTick.load());
+        facts.Set("startTick", dwRecordingStartTick.load());
+        facts.Set("recordBytes", DataRecordBytes());
+        CHILD_CHECK(dev.ok("COM4 frames 0"));
+        CHILD_CHECK(InstrumentSilentAndHandled(20000));
+        return StopSavingFacts(facts, root);
+    }, 120);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.exitCode, 0);
+    Facts facts = Facts::Load(FactsPath(root));
+    const long long nFrameTick = facts.Get("frameTick");
+    ASSERT_GT(nFrameTick, 0) << "no frame handed over right after the reader ran again";
+    EXPECT_GE((int32_t)((DWORD)nFrameTick - (DWORD)facts.Get("startTick")), 0) << "a frame of the run before its start";
+    bool bRecorded = false;
+    for (const Record &rec : SplitRecords(ReadDataFile(root, "wheelgo"), (size_t)facts.Get("recordBytes")))
+        bRecorded = bRecorded || (std::string("TDEFMNPQJKjk").find(rec.Kind()) != std::string::npos &&
+                                  rec.Tick() == nFrameTick);
+    EXPECT_TRUE(bRecorded) << "the first frame read at the wheel \"&Go\" is no reading of the run";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Em61, LinkWheelGo,
+    ::testing::Values(Instrument{"em61lx2", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV"},
+                      Instrument{"em61mk2", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV"}),
+    [](const ::testing::TestParamInfo<Instrument> &info) { return std::string(info.param.name); });
+
+// The EM61-MK2's main reader parked by the wheel "&Go" while its read counted as under way (held between the count
+// and the platform's gate, as a thread the system does not schedule would be): once parked, no read of it counts,
+// so that an exchange (the pause's command) takes the port at once instead of waiting out the bound on reads.
+TEST(LinkParkedRead, AReaderParkedInItsReadIsNoReadUnderWay)
+{
+    std::string root = emu::MakeTempRoot("link_parked_read");
+    emu::Emulator dev(root, {"COM4=em61mk2:static,answer=OV"});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM61MK2, 1), [&dev, &root]() {
+        StandByInMode(1, L"parked");
+        HoldInstrumentReaders(READER_HOLD_IN_READ, true);
+        CHILD_CHECK(PlatformWaitFor([] { return nInstrumentReadersHeld > 0; }, 5000));
+        PlatformPressKey('G');
+        CHILD_CHECK(nRecordingState == 1);
+        // The wheel reader stopped before its reads, so that only the parked reader could still count.
+        HoldInstrumentReaders(READER_HOLD_AT_READ, true);
+        HoldInstrumentReaders(READER_HOLD_IN_READ, false);
+        CHILD_CHECK(PlatformWaitFor(
+            [] { return PlatformThreadParked(hInstrumentThread) && nInstrumentReadersHeld > 0; }, 5000));
+        Facts facts;
+        facts.Set("readsUnderWay", PortReadsUnderWay(1));
+        // The wait of an exchange for the port while the reader is parked (shown, not judged: a time).
+        const auto t0 = std::chrono::steady_clock::now();
+        const int bLocked = LockPortExchange(1, 3600);
+        const auto t1 = std::chrono::steady_clock::now();
+        if (bLocked) UnlockPortExchange(1);
+        const long long nWaitMs = std::chrono::duration_cast<std::chrono::milliseconds>(t1 - t0).count();
+        fprintf(stderr, "an exchange waited %lld ms for the port\n", nWaitMs);
+        facts.Set("locked", bLocked);
+        HoldInstrumentReaders(READER_HOLD_AT_READ, false);
+        return StopSavingFacts(facts, root);
+    }, 120);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.exitCode, 0);
+    Facts facts = Facts::Load(FactsPath(root));
+    EXPECT_EQ(facts.Get("locked"), 1);
+    EXPECT_EQ(facts.Get("readsUnderWay"), 0) << "a parked reader counted as reading: every exchange waits for it";
+}
+
+}  // namespace
+
+namespace {
+
+// The pause of an EM61-MK2 wheel run, its wheel reader in a read (so that the session's command waits for it): from
+// the moment the command takes the port until its answer the port stays taken, one hold of the exchange lock, with
+// no moment between the reader's parking, the purge and the command in which another exchange could take it. A
+// thread standing in for another exchange looks at the lock all along.
+TEST(LinkSessionCommand, TheCommandParksPurgesAndSendsUnderOneHoldOfThePort)
+{
+    std::string root = emu::MakeTempRoot("link_session_command");
+    emu::Emulator dev(root, {"COM4=em61mk2:static,answer=OV"});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM61MK2, 1), [&dev, &root]() {
+        StandByInMode(1, L"command");
+        PlatformPressKey('G');
+        CHILD_CHECK(nRecordingState == 1);
+        CHILD_CHECK(dev.ok("COM4 frames 0"));
+        CHILD_CHECK(InstrumentSilentAndHandled(20000));
+        HoldInstrumentReaders(READER_HOLD_IN_READ, true);
+        CHILD_CHECK(PlatformWaitFor([] { return nInstrumentReadersHeld > 0; }, 5000));
+        std::atomic<bool> bDone{false};
+        std::atomic<int> nHolds{0};
+        std::thread other([&bDone, &nHolds] {
+            bool bWasTaken = false;
+            while (!bDone) {
+                bool bTaken;
+                {
+                    PortRead probe(1);
+                    bTaken = !probe;
+                }
+                if (bTaken && !bWasTaken) ++nHolds;
+                bWasTaken = bTaken;
+            }
+        });
+        dev.received("COM4");
+        PlatformPressKey(kKeySpace);
+        bDone = true;
+        other.join();
+        CHILD_CHECK(nRecordingState == -1);
+        HoldInstrumentReaders(READER_HOLD_IN_READ, false);
+        Facts facts;
+        facts.Set("holds", nHolds.load());
+        facts.Set("sentHx", dev.received("COM4") == "HX");
+        return StopSavingFacts(facts, root);
+    }, 120);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.exitCode, 0);
+    Facts facts = Facts::Load(FactsPath(root));
+    EXPECT_EQ(facts.Get("sentHx"), 1);
+    EXPECT_EQ(facts.Get("holds"), 1) << "the port let go between the reader's parking and the command";
+}
 
 }  // namespace

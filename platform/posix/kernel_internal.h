@@ -89,8 +89,9 @@ bool ThreadCancelPoint();
 int CurrentThreadCancelFd();
 // The thread gate: on a program thread, blocks while the thread is suspended. Returns false (the caller must give
 // up) when the thread was cancelled (a cancellation point) or `abortFlag` became true while waiting; true when the
-// thread may go on.
-bool WaitAtThreadGate(const std::atomic<bool> *abortFlag);
+// thread may go on. A gate about to park the thread first lets go of the thread's park release (SetThreadParkRelease)
+// and sets *pReleased when it did.
+bool WaitAtThreadGate(const std::atomic<bool> *abortFlag, bool *pReleased = nullptr);
 // Wakes every thread waiting at its gate so that it re-checks its abort flag (a port was closed).
 void NotifyThreadGates();
 // Calls registered here run inside CancelAllThreads, after the threads were marked cancelled and before they are

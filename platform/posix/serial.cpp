@@ -265,7 +265,13 @@ BOOL PortReadFile(HANDLE h, void *buf, DWORD len, DWORD *read) {
     PortObject *p = ref.as<PortObject>();
     // A suspended reader parks here, before any byte is taken, until resumed, its port closed (the read then fails
     // at once) or the program ends.
-    if (!WaitAtThreadGate(&p->isClosed)) return FailClosedRead(read, 0);
+    bool bReleased = false;
+    if (!WaitAtThreadGate(&p->isClosed, &bReleased)) return FailClosedRead(read, 0);
+    if (bReleased) {
+        // The caller let go of its hold to park: it takes it again before it reads (no byte now).
+        SetLastError(ERROR_SUCCESS);
+        return TRUE;
+    }
     std::lock_guard<std::mutex> readGuard(p->readLock);
     COMMTIMEOUTS to;
     {

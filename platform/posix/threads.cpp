@@ -70,6 +70,9 @@ void ForgetThread(ThreadObject *t) {
 std::atomic<DWORD> gNextThreadId{1000};
 thread_local ThreadObject *tCurrent = nullptr;
 thread_local bool tCancelNoticed = false;
+// What the thread lets go of before a gate parks it (SetThreadParkRelease).
+thread_local void (*tParkRelease)(void *) = nullptr;
+thread_local void *tParkReleaseArg = nullptr;
 
 // Thrown at a cancellation point of a thread that already failed one call after being cancelled.
 struct ThreadCancelledUnwind {};
@@ -121,19 +124,36 @@ bool ThreadCancelPoint() {
     return true;
 }
 
-bool WaitAtThreadGate(const std::atomic<bool> *abortFlag) {
+bool WaitAtThreadGate(const std::atomic<bool> *abortFlag, bool *pReleased) {
     ThreadObject *t = tCurrent;
     if (!t) return !(abortFlag && abortFlag->load());
     {
-        std::unique_lock<std::mutex> g(GateLock());
-        t->waitingAtGate = true;
-        GateChanged().wait(g, [t, abortFlag] {
+        auto mayGo = [t, abortFlag] {
             return !t->suspended.load() || t->cancelled.load() || (abortFlag && abortFlag->load());
-        });
+        };
+        std::unique_lock<std::mutex> g(GateLock());
+        if (!mayGo() && tParkRelease) {
+            // Let go before parking, outside the gate's lock (the release takes its owner's lock).
+            void (*release)(void *) = tParkRelease;
+            void *arg = tParkReleaseArg;
+            tParkRelease = nullptr;
+            tParkReleaseArg = nullptr;
+            g.unlock();
+            release(arg);
+            if (pReleased) *pReleased = true;
+            g.lock();
+        }
+        t->waitingAtGate = true;
+        GateChanged().wait(g, mayGo);
         t->waitingAtGate = false;
     }
     if (ThreadCancelPoint()) return false;
     return !(abortFlag && abortFlag->load());
+}
+
+void SetThreadParkRelease(void (*release)(void *), void *arg) {
+    tParkRelease = release;
+    tParkReleaseArg = release ? arg : nullptr;
 }
 
 void NotifyThreadGates() {
