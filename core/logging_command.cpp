@@ -6,6 +6,7 @@
 #include "core/core.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "datafile/datafile.h"
 #include "datafile/datafile_state.h"
 #include "datafile/record_length.h"
 #include "displays/bar_windows.h"
@@ -640,6 +641,7 @@ LRESULT MainOnLoggingCommand(HWND hwnd)
     nInstrumentCmdReply = -1;
     double dOffsetYBefore = dGpsOffsetY;
     CancelRunningProcedure();  // a session starts with no procedure running
+    EndDataFile(1);            // and with no data file: one left open ends as on every way out
     PrepareLoggingRun();
 
     // Every failure below leaves the GPS Y offset as it was before this attempt (the EM34-3 shifts it for a run).

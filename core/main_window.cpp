@@ -40,11 +40,12 @@ HBRUSH hbrMainBackground = nullptr;
 
 namespace {
 
-const MessageHandlerEntry kMainMessages[8] = {
+const MessageHandlerEntry kMainMessages[9] = {
     {WM_CREATE, MainOnCreate},     {WM_SIZE, MainOnSize},       {WM_DESTROY, MainOnDestroy},
     {WM_COMMAND, MainOnCommand},   {WM_DEADCHAR, MainOnCommand}, {WM_KEYDOWN, MainOnCommand},
     {WM_PAINT, MainOnPaint},
     {WM_UPTIME_NOTICE, MainOnUptimeNotice},
+    {WM_CLOSE, MainOnClose},
 };
 
 HFONT MakeFont(int nHeight, int nWeight, int bItalic)
@@ -325,13 +326,32 @@ LRESULT MainOnSize(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
+// Every way out comes here: "E&xit" and "&Reset to Default" of the main menu, the uptime notice, a survey ended at
+// the position limit and the window's close button. The logging session ends first, without asking, while its
+// windows can still show a box (a deleted data file put back is told); then the window goes.
+LRESULT MainOnClose(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    (void)message;
+    (void)wParam;
+    (void)lParam;
+    // A close asked again while this one waits behind a box is this close.
+    static int bClosing = 0;
+    if (bClosing) return 0;
+    bClosing = 1;
+    StopLogging(1);
+    DestroyWindow(hwnd);
+    bClosing = 0;
+    return 0;
+}
+
 LRESULT MainOnDestroy(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     (void)hwnd;
     (void)message;
     (void)wParam;
     (void)lParam;
-    StopLogging(1);
+    // Ended by the close already; a window destroyed otherwise ends the session here, its boxes left out.
+    StopLogging(STOP_WINDOWS_GONE);
     // The logging screen closes with the program: its background files' temporary copies go too.
     ClearBackgroundSlots();
     if (hbrMainBackground) {

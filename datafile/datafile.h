@@ -55,10 +55,20 @@ extern std::atomic<int> bDataFileWriteFailed;
 // Opens szDataFilePath for reading and writing (created when missing) into hDataFile and clears the failure
 // report. Returns 1 on success; 0 (hDataFile invalid) otherwise.
 int OpenDataFileHandle();
+// A copy of the file at szName (a drive path) that a rewrite cut short left under "<name>~" is never deleted: it is
+// moved to "<stem>_kept<n>.<ext>", where the file chooser shows it, and the operator told in a WARNING box (also
+// when it has to stay where it is). 1 when no such copy is left under the "~" name; 0 when it stays there.
+int KeepDataFileTwin(const wchar_t *szName);
 // Closes the open data file (waits for a writer in progress); hDataFile becomes invalid. When the disk's copy is not
 // trusted, the file is written anew first (as FlushDataFile does); when that fails a box tells the operator that the
 // file's last records may be missing.
 void CloseDataFile();
+// Ends the open data file; every way out with a file open (E&xit, the window's close, the program's end) ends it
+// here: a file deleted while open is put back (CheckDataFileAtPath), after a failed sync it is written anew, it is
+// synced (FlushDataFile) and closed (CloseDataFile). bTell 0 where no window can show a box: every repair is made
+// all the same, only the boxes are left out. Returns 1 when the file is whole on the disk under its name (also when
+// none was open); 0 when it could not be put back or its last records may be missing.
+int EndDataFile(int bTell);
 // A new file whose opening block could not be written: closed as it is (nothing of it is kept) and deleted.
 void DiscardNewDataFile();
 // The end of an existing file opened for appending, read without changing it. A power cut between the file system's

@@ -218,11 +218,34 @@ static int TakeExistingFile(HWND hwndOwner)
     return -2;
 }
 
+// The Jix line never opens an existing file, so a copy a rewrite cut short left beside one of its files ("<name>~")
+// is never met at an opening: every such copy in the data folder is kept where the chooser shows it, and told.
+static void KeepTwinsInDataFolder()
+{
+    const wchar_t *aszExt[2] = {CurrentKind()->szJixExt, L"GXY"};
+    wchar_t szFolder[261];
+    wcsncpy(szFolder, szDataFolder, 260);
+    szFolder[260] = 0;
+    FolderWithBackslash(szFolder, 261);
+    for (const std::wstring &name : FolderFileNames(szFolder)) {
+        if (name.size() < 2 || name.back() != L'~') continue;
+        const std::wstring file = name.substr(0, name.size() - 1);
+        const size_t nDot = file.rfind(L'.');
+        if (nDot == std::wstring::npos) continue;
+        bool bOurs = false;
+        for (const wchar_t *szExt : aszExt) bOurs = bOurs || wcscasecmp(file.c_str() + nDot + 1, szExt) == 0;
+        wchar_t szName[261];
+        if (!bOurs || swprintf(szName, 261, L"%ls%ls", szFolder, file.c_str()) < 0) continue;
+        KeepDataFileTwin(szName);
+    }
+}
+
 int CreateDataFileDialog(HWND hwndOwner)
 {
     int result;
     wchar_t szPath[261];
     bDataFileWriteFailed = 0;
+    if (bJixProduct) KeepTwinsInDataFolder();
     for (;;) {
         MakeDefaultDataFileName(hwndOwner, g_szChooserFile);
         MakeFilter(g_szChooserFilter, 128);

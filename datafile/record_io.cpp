@@ -36,6 +36,9 @@
 //   untrusted   | CloseDataFile                          | the rewrite tried once more; when it fails a box says the
 //               |                                        | file's last records may be missing; state: none
 //   trusted     | CloseDataFile                          | closed; state: none
+//   any         | EndDataFile (E&xit, the window's close | put back when deleted, synced (written anew when
+//               | or the program's end, with a file      | untrusted), closed as by CloseDataFile; without a window
+//               | open)                                  | for a box the same repairs, told nowhere; state: none
 //   any         | DiscardNewDataFile (a new file whose   | closed without a rewrite and deleted; state: none
 //               | opening block failed)                  |
 #include <algorithm>
@@ -517,13 +520,21 @@ int OpenDataFileHandle()
     }
     // A copy a rewrite cut short left beside the file stays where the operator sees it.
     wchar_t szName[261];
-    std::wstring notice;
-    if (GetFileType(h) == FILE_TYPE_DISK && GetFinalPathNameByHandle(h, szName, 261) != 0) KeepTwinOf(szName, &notice);
-    if (!notice.empty()) ShowMessageDialog(BoxOwner(), L"MESSAGEOK", L"WARNING", notice.c_str());
+    if (GetFileType(h) == FILE_TYPE_DISK && GetFinalPathNameByHandle(h, szName, 261) != 0) KeepDataFileTwin(szName);
     return 1;
 }
 
-void CloseDataFile()
+int KeepDataFileTwin(const wchar_t *szName)
+{
+    std::wstring notice;
+    const bool bGone = KeepTwinOf(szName, &notice);
+    if (!notice.empty()) ShowMessageDialog(BoxOwner(), L"MESSAGEOK", L"WARNING", notice.c_str());
+    return bGone ? 1 : 0;
+}
+
+// CloseDataFile; bTell false where no window can show the box (the rewrite is tried all the same). False when the
+// file's last records may be missing.
+static bool CloseOpenDataFile(bool bTell)
 {
     HANDLE h;
     bool bLastRecordsMissing = false;
@@ -539,10 +550,13 @@ void CloseDataFile()
         TakeHandle(INVALID_HANDLE_VALUE, 0);
     }
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    if (bLastRecordsMissing)
+    if (bLastRecordsMissing && bTell)
         ShowMessageDialog(BoxOwner(), L"MESSAGEOK", L"FILE ERROR",
                           g_bDiskFull ? kLastRecordsMissingFullText : kLastRecordsMissingText);
+    return !bLastRecordsMissing;
 }
+
+void CloseDataFile() { CloseOpenDataFile(true); }
 
 void DiscardNewDataFile()
 {
@@ -720,7 +734,8 @@ int BeginDataFileRun()
     return 0;
 }
 
-int FlushDataFile()
+// FlushDataFile; bTell false where no window can show the box (the failure is noted all the same).
+static int FlushOpenDataFile(bool bTell)
 {
     bool bGrew = false;
     SyncOutcome outcome = SyncOpenDataFile(true, nullptr, &bGrew);
@@ -730,11 +745,16 @@ int FlushDataFile()
     if (bGrew) Syncer().SyncNextAtOnce();
     if (outcome == SyncOutcome::None) return 0;
     if (outcome == SyncOutcome::Failed || bDataFileWriteFailed) {
-        ReportDataFileError();
+        if (bTell)
+            ReportDataFileError();
+        else
+            bDataFileWriteFailed = 1;
         return 0;
     }
     return 1;
 }
+
+int FlushDataFile() { return FlushOpenDataFile(true); }
 
 int WriteDataRecords(const char *pRecords, int nCount)
 {
@@ -850,7 +870,8 @@ static bool IsDeletedWhileOpen(HANDLE h)
     return h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info) && info.nNumberOfLinks == 0;
 }
 
-int CheckDataFileAtPath()
+// CheckDataFileAtPath; bTell false where no window can show a box (the file is put back all the same).
+static int PutBackIfDeleted(bool bTell)
 {
     // Open under its name (renamed or not): it goes on as it is, without waiting for a write under way.
     if (!IsDeletedWhileOpen(hDataFile)) return 1;
@@ -866,15 +887,29 @@ int CheckDataFileAtPath()
         g_bLossPosted = 0;
         g.unlock();
         CloseHandle(hOld);
-        ShowMessageDialog(BoxOwner(), L"MESSAGEOK", L"WARNING", kPutBackText);
+        if (bTell) ShowMessageDialog(BoxOwner(), L"MESSAGEOK", L"WARNING", kPutBackText);
         return 1;
     }
     g.unlock();
     // Told once per recording run, like a failed write; the session drops to stand-by.
     bDataFileWriteFailed = 1;
     int expected = 0;
-    if (g_bFailureReported.compare_exchange_strong(expected, 1)) ShowFileErrorBox(kNotPutBackText);
+    if (bTell && g_bFailureReported.compare_exchange_strong(expected, 1)) ShowFileErrorBox(kNotPutBackText);
     return 0;
+}
+
+int CheckDataFileAtPath() { return PutBackIfDeleted(true); }
+
+int EndDataFile(int bTell)
+{
+    if (hDataFile.load() == INVALID_HANDLE_VALUE) return 1;
+    // Closing a deleted file would drop its last name: it is put back first.
+    const bool bPutBack = PutBackIfDeleted(bTell != 0) != 0;
+    // After a failed sync (this one or one before) the file is written anew here, and once more by the close when
+    // that fails.
+    FlushOpenDataFile(bTell != 0);
+    const bool bWhole = CloseOpenDataFile(bTell != 0);
+    return bPutBack && bWhole ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -13,6 +13,9 @@ extern int nCurveAreaHeight, nCurveAreaHeight2, nCurveAreaHeight3, nCurveAreaHei
 int RegisterScreenLogClasses(HINSTANCE inst);
 LRESULT ScreenLogWndProc(HWND, UINT, WPARAM, LPARAM);
 // Stops monitoring or logging; with forced 1 never asks. Returns 1 when stopped, 0 when the operator chose No.
+// forced STOP_WINDOWS_GONE: never asks, and no window can show a box (the main window is being destroyed); the
+// data file is ended the same way, only its boxes are left out.
+#define STOP_WINDOWS_GONE 2
 int StopLogging(int forced);
 
 // Message handlers of the logging screen.

@@ -610,13 +610,10 @@ int StopLogging(int bForced)
     // A procedure the session leaves unfinished ends as cancelled, before its readers and the file go.
     CancelRunningProcedure();
     if (bInstrumentEnabled && hwndLog) KillTimer(hwndLog, kTimerId);
-    EndMapTrack();  // a station still waiting for its direction is drawn while its file is open
-    if (IsOpen(hDataFile)) {
-        // Closing a deleted file would lose it: it is put back first (the operator is told).
-        if (!bForced) CheckDataFileAtPath();
-        FlushDataFile();
-        CloseDataFile();
-    }
+    EndMapSession();  // a station still waiting for its direction is drawn while its file is open
+    // The data file ends as on every way out: put back when deleted, written anew after a failed sync, synced and
+    // closed; told wherever a window can still show a box.
+    EndDataFile(bForced != STOP_WINDOWS_GONE);
     if (bGpsEnabled) StopGps();
     if (nInstrumentType == INSTRUMENT_EM61MK2 && bTiltMeterOn) StopTilt(1);
     if (bInstrumentEnabled) StopInstrument();

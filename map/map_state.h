@@ -72,7 +72,10 @@ void DrawRecordedStation();
 // Station mode: a new survey line ends the station chain as a new run does (the next station starts a segment of
 // its own); nothing otherwise.
 void EndStationChain();
-// The recording run's track ends (a new run starts, the session ends): a station still waiting for a direction is
-// drawn across its line's direction, and the next position or station starts a new segment (a station held at a
-// position of the next run).
+// The recording run's track ends (a new run starts): a station still waiting for a direction is drawn across its
+// line's direction, and the next position or station starts a new segment (a station held at a position of the
+// next run). A far fix the map holds stays held with the stations waiting on it: the next fix confirms or drops
+// it, and the chain ends after them.
 void EndMapTrack();
+// The session ends: a far fix still held is dropped with the stations waiting on it, then the track ends.
+void EndMapSession();

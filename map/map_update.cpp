@@ -4,14 +4,18 @@
 // The map owns the position hold. A fix farther from the last fix taken than any walk between two fixes (compared
 // in map units, so that a change of the map's scale changes nothing) is held with its coordinates, the recording
 // state and distance it came with, and the stations accepted while it is held; the colour row stays open while it
-// is held (the position handler asks MapTakesFix before it hands a row over).
+// is held (the position handler asks MapTakesFix before it hands a row over). In stand-by the map takes positions
+// as in a run, so the last fix taken at Go is where the operator stands: a run's first fix is compared with it.
 //   state              | event                                        | what happens
-//   nothing held       | the session's first fix, a run's first fix   | taken (first placement; a far one re-centres)
-//   nothing held       | a fix near the last one taken                | taken
-//   nothing held       | a far fix                                    | held: no extent, view, footprint or row
+//   nothing held       | the session's first fix (nothing to compare) | taken (first placement)
+//   nothing held       | a fix near the last one taken (in a run, in  | taken
+//                      | stand-by, a run's first fix)                 |
+//   nothing held       | a far fix (a run's first fix too)            | held: no extent, view, footprint or row
 //   nothing held       | a station accepted                           | drawn at once at the last fix taken
 //   nothing held       | a new line (EndStationChain)                 | the station chain ends at once
-//   held               | a station accepted (DrawRecordedStation)     | it waits with the held fix, with its cells
+//   held               | a station accepted (DrawRecordedStation)     | it waits with the held fix, with its cells;
+//                      |                                              | one of a run the fix was held before waits on
+//                      |                                              | nothing of it (no fix of its run: not drawn)
 //   held               | a new line (EndStationChain)                 | the chain ends after the waiting stations
 //   held               | a fix near the held one (the confirming fix) | the held fix is taken first (view re-centred,
 //                      |                                              | a new segment or station chain starts at it,
@@ -25,8 +29,14 @@
 //                      |                                              | the extent stays as it was
 //   held               | a scale change                               | nothing: positions are kept in map units
 //   held               | review mode (the handler gives no position)  | stays held until a position comes again
-//   any                | the run's track ends (EndMapTrack: Go, end)  | the held fix is dropped with its stations; the
-//                      |                                              | run's next fix is taken as a first placement
+//   held               | Pause (stand-by)                             | stays held: the next fix, in stand-by or in the
+//                      |                                              | next run, confirms or drops it with its stations
+//   held               | the run's track ends (EndMapTrack: Go)       | stays held with its stations, a fix of before
+//                      |                                              | the run now: confirmed, it is taken as a
+//                      |                                              | stand-by fix (no footprint); the station chain
+//                      |                                              | ends after its stations
+//   any                | the session ends (EndMapSession)             | the held fix is dropped with its stations (no
+//                      |                                              | fix comes to confirm it)
 //   any                | the view placed anew (logging screen opened) | nothing of the earlier session waits
 #include <cmath>
 #include <cstdio>
@@ -561,6 +571,7 @@ void FinishPositionUpdate(HWND hwndMapWindow, int px, int py)
 //   drawn (2, 3)           | a station at another fix              | its footprints across the step from the last (3)
 //   drawn (2, 3)           | a station at the same fix             | the last station's footprints, for its separations
 //   waiting (1)            | the run's track ends (EndMapTrack)    | its footprints across its line's direction (0)
+//                          |                                       | (after the stations waiting on a held fix)
 //   any                    | the run's track ends                  | the next station starts a new segment (0) at
 //                          |                                       | a position of the next run
 namespace {
@@ -715,16 +726,16 @@ struct HeldFix {
     double dEasting = 0.0, dNorthing = 0.0;  // map units
     int nRecState = 0;                       // the recording state it came in
     double dDistance = 0.0;                  // its distance from the fix before it
+    bool bBeforeRun = false;                 // held before the running run's track started (at its Go)
     std::vector<WaitingStation> waiting;
 };
 
 HeldFix gHeld;
-bool bFixTaken = false;           // a fix was taken since the view was placed
+bool bFixTaken = false;               // a fix was taken since the view was placed
 double dTakenX = 0.0, dTakenY = 0.0;  // the last fix taken, map units
-bool bRunStarts = true;           // the next fix is the first of a recording run
 
 enum class FixStep {
-    TAKE,           // near the last fix taken, or the first of the session or of a run
+    TAKE,           // near the last fix taken, or the session's first
     HOLD,           // far from the last fix taken: held until the next fix
     CONFIRM,        // near the held fix: the held fix is taken, then this one
     DROP_AND_TAKE,  // the held fix was a jump: dropped, this one taken
@@ -740,7 +751,7 @@ bool FarApart(double dx, double dy)
 // What a fix at (x, y) is to the map; decides nothing.
 FixStep ClassifyFix(double x, double y)
 {
-    if (!bMapViewPlaced || !bFixTaken || bRunStarts) return FixStep::TAKE;
+    if (!bMapViewPlaced || !bFixTaken) return FixStep::TAKE;
     const bool bFarFromTaken = FarApart(x - dTakenX, y - dTakenY);
     if (!gHeld.bHeld) return bFarFromTaken ? FixStep::HOLD : FixStep::TAKE;
     if (!FarApart(x - gHeld.dEasting, y - gHeld.dNorthing)) return FixStep::CONFIRM;
@@ -821,7 +832,6 @@ void TakeFix(HWND hwndMapWindow, int nRecState, double dNorthing, double dEastin
     bFixTaken = true;
     dTakenX = dEasting;
     dTakenY = dNorthing;
-    bRunStarts = false;
     if (bStations) {
         bStationFixKnown = true;
         dStationFixX = dEasting;
@@ -861,9 +871,10 @@ void PositionUpdate(HWND hwndMapWindow, int nRecState, double dNorthing, double 
         gHeld = HeldFix();
         // The held fix first, in the recording state it came in while this one is recorded too: a new segment
         // starts at it. The row handed over at this fix holds readings from before that start, which the file
-        // holds before it too: neither the live map nor a rebuild fills the first step with them.
-        TakeFix(hwndMapWindow, nRecState == 1 ? held.nRecState : nRecState, held.dNorthing, held.dEasting,
-                held.dDistance, bStations);
+        // holds before it too: neither the live map nor a rebuild fills the first step with them. A fix held
+        // before the run's Go is a position of before the run, as a stand-by fix: the run's track starts after it.
+        const int nHeldState = held.bBeforeRun ? 0 : (nRecState == 1 ? held.nRecState : nRecState);
+        TakeFix(hwndMapWindow, nHeldState, held.dNorthing, held.dEasting, held.dDistance, bStations);
         bSwathHasCells = 0;
         // The station chain does not step over the move either: the stations at the held fix start a new one.
         if (bStations) EndStationChainNow();
@@ -902,7 +913,7 @@ void DrawRecordedStation()
 {
     const int abShown[3] = {bEm34Sep10Shown, bEm34Sep20Shown, bEm34Sep40Shown};
     // Without a fix (none yet, or the receiver's link broken) the station has no place on the map.
-    if (nRecordingState == 1 && !bGpsConnBroken && gHeld.bHeld) {
+    if (nRecordingState == 1 && !bGpsConnBroken && gHeld.bHeld && !gHeld.bBeforeRun) {
         // The station belongs to the held fix: it waits for it, with its colour cells.
         WaitingStation w;
         for (int k = 0; k < 3; ++k) w.abShown[k] = abShown[k];
@@ -920,26 +931,48 @@ void DrawRecordedStation()
     bSwathHasCells = 0;
 }
 
-void EndStationChain()
+namespace {
+
+// The station chain ends after the stations waiting on a held fix, in their place among them; at once when none
+// waits.
+void EndStationChainAfterWaiting()
 {
-    if (!StationSurvey()) return;
-    // Stations waiting on a held fix belong to the line that ends: the chain ends after them.
     if (gHeld.bHeld && !gHeld.waiting.empty()) {
-        WaitingStation w;
-        w.bChainEnd = true;
-        gHeld.waiting.push_back(std::move(w));
+        if (!gHeld.waiting.back().bChainEnd) {
+            WaitingStation w;
+            w.bChainEnd = true;
+            gHeld.waiting.push_back(std::move(w));
+        }
         return;
     }
     EndStationChainNow();
 }
 
+}  // namespace
+
+void EndStationChain()
+{
+    if (!StationSurvey()) return;
+    // Stations waiting on a held fix belong to the line that ends: the chain ends after them.
+    EndStationChainAfterWaiting();
+}
+
 void EndMapTrack()
 {
-    // A fix held from before the run's start ends with the track; the run's first fix is placed as the
-    // session's first is.
-    DropHeldFix();
-    EndStationChainNow();
-    bRunStarts = true;
+    // A fix held now stays held through the Go with the stations waiting on it, which belong to the run that ends:
+    // the next fix confirms or drops them, and their chain ends after them. The run's own stations wait on no fix
+    // of before it. The track ends (at once when no station waits); the run's first fix is compared with the last
+    // fix taken, the stand-by position.
+    if (gHeld.bHeld) gHeld.bBeforeRun = true;
+    EndStationChainAfterWaiting();
     // A station of the next run is held at a position of that run, as its position records are.
     bStationFixKnown = false;
+}
+
+void EndMapSession()
+{
+    // No fix comes to confirm a held fix now: it is dropped with its stations, then the track ends while the file
+    // is open.
+    DropHeldFix();
+    EndMapTrack();
 }

@@ -630,6 +630,8 @@ BOOL MoveFileEx(const wchar_t *from, const wchar_t *to, DWORD flags);
 BOOL CreateDirectory(const wchar_t *path, void *security);
 // True when a file of that name exists in its folder, letter case ignored.
 BOOL FileExistsIgnoreCase(const wchar_t *path);
+// The names of the files (not folders) in the folder at a drive path, in no set order; none when it cannot be read.
+std::vector<std::wstring> FolderFileNames(const wchar_t *drivePath);
 BOOL SetCurrentDirectory(const wchar_t *drivePath);
 DWORD GetCurrentDirectory(DWORD len, wchar_t *buf);
 
@@ -835,6 +837,8 @@ std::vector<ShownMenuItem> PlatformLastPopupMenu();
 void PlatformScriptColorChooser(COLORREF color, bool ok = true);
 // Delivers a key press to the window that has the focus, as the window system would.
 void PlatformPressKey(int virtualKey);
+// Closes a top-level window as its close button or the window manager would (the program decides what follows).
+void PlatformCloseAsWindowManager(HWND window);
 // Runs the event loop for `ms` milliseconds (or until `until` is true), serving posted and sent messages.
 void PlatformPump(int ms, std::function<bool()> until = nullptr);
 // Runs the event loop until the predicate holds or ms passes; true when it held (even for a moment only).

@@ -817,7 +817,7 @@ TEST_P(StationAtItsHeldFix, DrawnOnceWhateverFollows)
         }
         if (c.bRunEnds) EndMapTrack();
     }
-    EndMapTrack();  // the session ends
+    EndMapSession();  // the session ends
     FlushDataFile();
     int nStarts = 0, nFootprints = 0;
     for (const std::string &r : MapPointRecords(ReadWholeFile(MapDrivePath(szDataFilePath)))) {
@@ -847,13 +847,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<AfterStation> &info) { return std::string(info.param.name); });
 
 // Stations and a far fix: a station accepted while the map holds a far fix waits for it and is drawn at it when the
-// next fix confirms it, or is dropped with it; a run's first fix (after a pause and Go) is placed as the session's
-// first is, however far it lies. Stations on a line run east, all three separations read, none set back; the
-// footprints of the 10 m separation lie at the stations' fixes, and the rebuild from the file draws the same.
+// next fix confirms it, or is dropped with it, a pause and Go between them or not; a run's first fix (after a pause
+// and Go) is compared with the last fix taken as any other is. Stations on a line run east, all three separations
+// read, none set back; the footprints of the 10 m separation lie at the stations' fixes, and the rebuild from the
+// file draws the same.
 struct FarFixStations {
     const char *name;
     std::vector<double> fixes;  // metres east; NAN: the run's track ends (pause and Go)
-    std::vector<bool> stations;  // a station accepted after the fix
+    std::vector<bool> stations;  // a station accepted after the fix (after the Go: before the run has a fix)
     std::vector<double> drawn;  // metres east of the 10 m footprints, in order
 };
 
@@ -867,12 +868,13 @@ TEST_P(StationsAndAFarFix, StationsWaitForTheHeldFix)
     for (size_t k = 0; k < c.fixes.size(); k++) {
         if (std::isnan(c.fixes[k])) {
             EndMapTrack();
+            if (c.stations[k]) AcceptedStation(1, 1, 1);
             continue;
         }
         StationModePosition(c.fixes[k]);
         if (c.stations[k]) AcceptedStation(1, 1, 1);
     }
-    EndMapTrack();  // the session ends
+    EndMapSession();  // the session ends
     FlushDataFile();
     std::vector<double> drawn;
     double ad[4] = {0, 0, 0, 0};
@@ -899,9 +901,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The fix at 70 m is held when its station is accepted; the fix at 74 m confirms it.
         FarFixStations{"held_then_confirmed", {0, 4, 70, 74}, {true, true, true, true}, {0, 4, 70, 74}},
-        // A pause and Go, then the run's first fix 76 m on.
+        // A pause and Go, then the run's first fix 76 m on: held, the fix at 84 m confirms it.
         FarFixStations{"first_fix_of_a_run_far", {0, 4, NAN, 80, 84}, {true, true, false, true, true},
                        {0, 4, 80, 84}},
+        // The station at 70 m waits on its held fix through a pause and Go; the run's first fix confirms it.
+        FarFixStations{"held_then_confirmed_across_go", {0, 4, 70, NAN, 74}, {true, true, true, false, true},
+                       {0, 4, 70, 74}},
+        // A station of the run before the run has a fix waits on no fix of before the run: no place on the map.
+        FarFixStations{"station_of_the_run_before_its_first_fix", {0, 4, 70, NAN, 74},
+                       {true, true, true, true, true}, {0, 4, 70, 74}},
+        // The run's first fix, back on the line, drops it with its station.
+        FarFixStations{"held_then_dropped_across_go", {0, 4, 70, NAN, 5, 9}, {true, true, true, false, true, true},
+                       {0, 4, 5, 9}},
         // The fix at 70 m is a jump: the fix back on the line drops it with its station.
         FarFixStations{"held_then_dropped", {0, 4, 70, 5, 9}, {true, true, true, true, true}, {0, 4, 5, 9}}),
     [](const ::testing::TestParamInfo<FarFixStations> &info) { return std::string(info.param.name); });

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -261,5 +262,87 @@ TEST_F(DataFileLossE2e, DataFolderDeletedWhileRecordingIsPutBackWithEveryReading
     EXPECT_LE(c.readings, facts.Get("readings"));
     EXPECT_GE(c.readings, facts.Get("readings") - 1);
 }
+
+// Every way out with a data file open ends it the same way. The main window closed by the window manager in
+// stand-by: a data file deleted meanwhile is put back with every record and the operator told; after a failed sync
+// it is written anew. Either way the program ends with exit code 0 and the file holds every byte written.
+struct WindowCloseCase {
+    const char *what;
+    bool bDeleted;  // the data file deleted in stand-by; else the pause's sync failed
+};
+void PrintTo(const WindowCloseCase &c, std::ostream *os) { *os << c.what; }
+
+class DataFileWindowCloseE2e : public ::testing::TestWithParam<WindowCloseCase> {};
+
+TEST_P(DataFileWindowCloseE2e, FileOpenInStandByIsKeptWhole)
+{
+    const WindowCloseCase c = GetParam();
+    const std::string root = emu::MakeTempRoot(std::string("datafile_window_close_") + c.what);
+    const std::string path = root + "/C/data/closed.R21";
+    emu::Emulator dev(root, {"COM4=cs21:static"});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_CS21, 0), [&]() {
+        UseEmulatorPorts(false);
+        nPauseKey = 0;
+        CHILD_CHECK(OpenDataFileInStandBy(L"closed"));
+        PlatformPressKey('G');
+        CHILD_CHECK(nRecordingState == 1);
+        CHILD_CHECK(PlatformWaitFor([] { return nTotalReadingCount >= 13; }, 15000));
+        PlatformClearShownDialogs();
+        if (!c.bDeleted) PlatformFailFileSyncs(true);
+        PlatformPressKey(kKeySpace);
+        PlatformFailFileSyncs(false);
+        CHILD_CHECK(nRecordingState == -1);
+        CHILD_CHECK(ShownWith(L"FILE ERROR") == !c.bDeleted);
+        // Nothing is written in stand-by: the file must end with these bytes.
+        const std::string written = ReadFileBytes(path);
+        CHILD_CHECK(!written.empty());
+        std::ofstream(root + "/written.bin", std::ios::binary) << written;
+        if (c.bDeleted) CHILD_CHECK(unlink(path.c_str()) == 0);
+
+        // The boxes of the close are told to the test as they come: the program ends behind them.
+        Facts none;
+        none.Set("boxes", 0);
+        none.Set("putBack", 0);
+        CHILD_CHECK(none.Save(FactsPath(root)));
+        PlatformClearShownDialogs();
+        PlatformClearDialogScripts();
+        PlatformScriptDialog(L"MESSAGEOK", [&](HWND box) {
+            Facts facts;
+            int nBoxes = 0, nPutBack = 0;
+            for (const ShownDialog &d : PlatformShownDialogs()) {
+                nBoxes++;
+                nPutBack += d.caption == L"WARNING" && d.text == L"The data file was deleted from the disk.\r\nIt "
+                                                                  L"has been written back in its place;\r\nnothing was lost.";
+            }
+            facts.Set("boxes", nBoxes);
+            facts.Set("putBack", nPutBack);
+            facts.Save(FactsPath(root));
+            PlatformPressDialogButton(box, 1);
+        }, true);
+        PlatformCloseAsWindowManager(hwndMain);
+        return 0;
+    }, 120);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exitCode, 0);
+    Facts facts = Facts::Load(FactsPath(root));
+    EXPECT_EQ(facts.Get("boxes"), c.bDeleted ? 1 : 0);
+    EXPECT_EQ(facts.Get("putBack"), c.bDeleted ? 1 : 0);
+    const std::string written = ReadFileBytes(root + "/written.bin");
+    size_t tail = 0;
+    int nReadings = 0;
+    for (const Record &rec : SplitRecords(written, 65, &tail)) nReadings += rec.StartsWith("T$PDLM");
+    EXPECT_EQ(tail, 0u);
+    EXPECT_GE(nReadings, 12);
+    ASSERT_TRUE(std::filesystem::exists(path)) << "the data file is gone";
+    EXPECT_EQ(ReadFileBytes(path), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Close, DataFileWindowCloseE2e,
+                         ::testing::Values(WindowCloseCase{"DeletedInStandBy", true},
+                                           WindowCloseCase{"SyncFailedInStandBy", false}),
+                         [](const ::testing::TestParamInfo<WindowCloseCase> &info) {
+                             return std::string(info.param.what);
+                         });
 
 }  // namespace

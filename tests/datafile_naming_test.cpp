@@ -1,5 +1,7 @@
 // Data-file naming and creation: proposed names and the free counter (letter case ignored), the save chooser, new
 // files, the Jix line's refusal of existing names, and the name taken from the chosen path.
+#include <algorithm>
+
 #include "datafile_test_support.h"
 
 namespace {
@@ -113,6 +115,40 @@ TEST_F(DataFileNamingTest, JixLineNeverReusesAnExistingFile)
     EXPECT_EQ(boxes[0].caption, L"WARNING");
     EXPECT_EQ(boxes[0].text, L"The file already exisits. Please enter another name");
     EXPECT_EQ(ReadFileBytes(DataPath("OLD.P61")), "keep me");
+}
+
+// A Jix build never opens an existing file: at File, a copy a cut rewrite left beside one of the build's files in the
+// data folder ("<name>~") is kept where the chooser shows it and the operator told, as a Zanth build does when it
+// opens the file. Other files ending in "~" stay as they are.
+TEST_F(DataFileNamingTest, JixLineKeepsACopyLeftBesideAFileInTheDataFolder)
+{
+    Build(INSTRUMENT_EM61MK2, 1);
+    PlainLine();
+    std::filesystem::create_directories(root + "/C/data");
+    WriteFileBytes(DataPath("261212_000.P61"), "the file as it was");
+    WriteFileBytes(DataPath("261212_000.P61~"), "the good copy");
+    WriteFileBytes(DataPath("track.gxy~"), "a GPS-only copy");
+    WriteFileBytes(DataPath("notes.txt~"), "not ours");
+    WriteFileBytes(DataPath("other.T61~"), "not this build's");
+    PlatformScriptFileChooser(L"C:\\data\\new.P61");
+    EXPECT_EQ(CreateDataFileDialog(nullptr), 0);
+    CloseDataFile();
+
+    std::vector<std::wstring> told;
+    for (const ShownDialog &d : MessageBoxesShown()) {
+        EXPECT_EQ(d.caption, L"WARNING");
+        told.push_back(d.text);
+    }
+    std::sort(told.begin(), told.end());
+    const std::wstring kLeft = L"A copy of the data file was left beside it\r\nby a save that was cut short.\r\nIt is kept as ";
+    EXPECT_EQ(told, (std::vector<std::wstring>{kLeft + L"261212_000_kept1.P61.", kLeft + L"track_kept1.gxy."}));
+    EXPECT_EQ(ReadFileBytes(DataPath("261212_000_kept1.P61")), "the good copy");
+    EXPECT_EQ(ReadFileBytes(DataPath("track_kept1.gxy")), "a GPS-only copy");
+    EXPECT_EQ(ReadFileBytes(DataPath("261212_000.P61")), "the file as it was");
+    EXPECT_FALSE(std::filesystem::exists(DataPath("261212_000.P61~")));
+    EXPECT_FALSE(std::filesystem::exists(DataPath("track.gxy~")));
+    EXPECT_EQ(ReadFileBytes(DataPath("notes.txt~")), "not ours");
+    EXPECT_EQ(ReadFileBytes(DataPath("other.T61~")), "not this build's");
 }
 
 TEST_F(DataFileNamingTest, CancelLeavesEverythingAsItWas)

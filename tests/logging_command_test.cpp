@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cwchar>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "core/core.h"
 #include "core/logging_command.h"
 #include "core/settings.h"
+#include "datafile/datafile.h"
 #include "datafile/record_length.h"
 #include "logscreen/logscreen.h"
 #include "processing/em61mk2_decode.h"
@@ -227,6 +230,38 @@ TEST(LoggingCommand, AfterStopLoggingStartsAgain)
             CHILD_CHECK(ActiveTimerPeriods().empty());
             PlatformPump(100);
         }
+        CloseProgram();
+        return 0;
+    });
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+// A session starts with no data file of an earlier one: a file still open (here deleted meanwhile) is ended as on
+// every way out, put back with its bytes and closed, even when the command is then refused.
+TEST(LoggingCommand, DataFileLeftOpenIsEndedAsOnEveryWayOut)
+{
+    std::string root = emu::MakeTempRoot("logging_left_open");
+    ProgramStart start;
+    start.rootFolder = root;
+    ChildResult r = RunProgramInChild(start, [&root]() {
+        CHILD_CHECK(CreateDirectory(L"C:\\data", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+        wcscpy(szDataFilePath, L"C:\\data\\left.P61");
+        CHILD_CHECK(OpenDataFileHandle());
+        const std::string bytes(3 * 27, 'x');
+        CHILD_CHECK(WriteDataRecords(bytes.data(), 3));
+        const std::string path = root + "/C/data/left.P61";
+        CHILD_CHECK(unlink(path.c_str()) == 0);
+        bInstrumentEnabled = 0;
+        bGpsEnabled = 0;
+        PlatformClearShownDialogs();
+        PlatformAnswerDialog(L"MESSAGEOK", 1, true);
+        PlatformPressKey('L');
+        CHILD_CHECK(ShownWith(L"EM AND GPS DISABLED"));
+        CHILD_CHECK(ShownWith(L"WARNING", L"The data file was deleted from the disk.\r\nIt has been written back in "
+                                          L"its place;\r\nnothing was lost."));
+        CHILD_CHECK(!IsOpenHandle(hDataFile.load()));
+        CHILD_CHECK(ReadFileBytes(path) == bytes);
         CloseProgram();
         return 0;
     });

@@ -361,6 +361,38 @@ TEST_F(LogSessionTest, FileDeletedWhileRecordingIsPutBackAtThePause)
     }
 }
 
+// Every stop ends the data file the same way: a file deleted in stand-by is put back with every record, whether the
+// operator confirmed E&xit, the program ended the session without asking, or no window can show a box (then the
+// WARNING alone is left out).
+TEST_F(LogSessionTest, EveryStopPutsBackAFileDeletedInStandBy)
+{
+    struct Case {
+        const char *what;
+        int nForced;
+        int nWarnings;
+    };
+    const Case cases[] = {{"exit confirmed", 0, 1}, {"without asking", 1, 1}, {"windows gone", STOP_WINDOWS_GONE, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        nRecordingState = 0;
+        const std::string path = DataPath("end.T61");
+        std::filesystem::remove(path);
+        PlatformScriptFileChooser(L"C:\\data\\end.T61");
+        ASSERT_EQ(CreateDataFileStep(), -1);
+        ASSERT_EQ(StartLogging(), 1);
+        ASSERT_EQ(PauseLogging(), -1);
+        const std::string written = ReadFileBytes(path);
+        ASSERT_TRUE(std::filesystem::remove(path));
+        PlatformClearShownDialogs();
+        EXPECT_EQ(StopLogging(c.nForced), 1);
+        EXPECT_EQ(hDataFile.load(), INVALID_HANDLE_VALUE);
+        int nWarnings = 0;
+        for (const ShownDialog &d : MessageBoxesShown()) nWarnings += d.caption == L"WARNING";
+        EXPECT_EQ(nWarnings, c.nWarnings);
+        EXPECT_EQ(ReadFileBytes(path), written);
+    }
+}
+
 // Deleted, and its path taken by another file: Go is refused with the box, and the other file is left alone.
 TEST_F(LogSessionTest, GoOnADeletedFileThatCannotBePutBackStaysInStandBy)
 {

@@ -100,6 +100,17 @@ protected:
         nRecordingState = 1;
     }
 
+    // The survey layer rebuilt from the file into cleared tiles is the live one, tile for tile and pixel for pixel.
+    static void ExpectRebuildEqualsLive()
+    {
+        LayerPicture live = SurveyLayer();
+        CreateMapTiles(1);
+        ReplotMapEm61Mk2();
+        LayerPicture rebuilt = SurveyLayer();
+        EXPECT_EQ(rebuilt.tiles, live.tiles);
+        EXPECT_TRUE(rebuilt.pixels == live.pixels);
+    }
+
     static constexpr double kEast = 500000.0, kNorth = 5000000.0;
     static constexpr int kWordA = 1000, kWordB = 400;
     int nIndexB = 0;
@@ -739,6 +750,17 @@ protected:
         WriteDataRecord(HeaderStart().c_str());
         UpdateMapDisplay(hwndMap, 1, kNorth, kEast, 0.0);
     }
+    // A pause and Go with no fix between them, as the session does them to the file and the map: the pause
+    // record, the run's track ended, an empty row and the start record.
+    void PauseAndGo()
+    {
+        ASSERT_EQ(WriteTaggedRecord(L"PAUSED", 'X'), 1);
+        EndMapTrack();
+        nSwathCellCount = 0;
+        nSwathRow = 0;
+        nPending = 0;
+        WriteDataRecord(HeaderStart().c_str());
+    }
     int nPending = 0;
 };
 
@@ -803,12 +825,7 @@ TEST_F(MapHoldTest, TwoDisagreeingFarFixesLeaveTheExtentAlone)
     EXPECT_EQ(nStarts, 1);
     // The readings of the jumps' intervals are painted on the step they were taken on, live and rebuilt alike.
     EXPECT_EQ(SurveyPixel(105, 0), aclrColorScale[25]);
-    LayerPicture live = SurveyLayer();
-    CreateMapTiles(1);
-    ReplotMapEm61Mk2();
-    LayerPicture rebuilt = SurveyLayer();
-    EXPECT_EQ(rebuilt.tiles, live.tiles);
-    EXPECT_TRUE(rebuilt.pixels == live.pixels);
+    ExpectRebuildEqualsLive();
 }
 
 // A walk 200 m east of the origin across a change of the map size (halved scale): the steps after the change are
@@ -829,5 +846,73 @@ TEST_F(MapHoldTest, AMapSizeChangeHoldsNoFix)
     for (const auto &f : after) EXPECT_TRUE(HasFootprintAt(mids, f.first, f.second)) << f.first;
     EXPECT_DOUBLE_EQ(dExtentMaxX - dExtentMinX, 204.0);
 }
+
+// A run's first fix after a pause and Go (no fix in stand-by) is compared with the last fix the map took, where
+// the walk paused, like any other: 200 m north it is held, the extent, the tiles and the view stay as the walk left
+// them. A jump is dropped by the fix back on the walk; a real move is taken when the next fix confirms it, the
+// run's segment starting at its first fix. The live map equals the rebuild.
+struct RunStart {
+    const char *name;
+    std::vector<std::pair<double, double>> fixes;  // the run's, metres east and north
+    double dNorthExtent;                           // of the whole survey at the end
+};
+
+class MapRunStartTest : public MapHoldTest, public ::testing::WithParamInterface<RunStart> {};
+
+TEST_P(MapRunStartTest, AFarFirstFixIsHeldLikeAnyOther)
+{
+    const RunStart &c = GetParam();
+    const std::string path = OpenFile(L"runstart.T61");
+    BeginWalk();
+    nColorMapView = 1;
+    std::vector<std::pair<double, double>> walk;
+    for (int i = 1; i <= 10; ++i) walk.push_back({(double)i, 0.0});
+    WalkFixes(walk);
+    const double adExtent[4] = {dExtentMinX, dExtentMaxX, dExtentMinY, dExtentMaxY};
+    const int anTiles[5] = {nTileColMin, nTileColMax, nTileRowMin, nTileRowMax, MapTileCount()};
+    const int anView[4] = {nViewTileCol, nViewTileRow, nCursorWndX, nCursorWndY};
+    PauseAndGo();
+    WalkFixes({c.fixes.front()});
+    EXPECT_EQ(std::vector<double>({dExtentMinX, dExtentMaxX, dExtentMinY, dExtentMaxY}),
+              std::vector<double>(adExtent, adExtent + 4));
+    EXPECT_EQ(std::vector<int>({nTileColMin, nTileColMax, nTileRowMin, nTileRowMax, MapTileCount()}),
+              std::vector<int>(anTiles, anTiles + 5));
+    EXPECT_EQ(std::vector<int>({nViewTileCol, nViewTileRow, nCursorWndX, nCursorWndY}),
+              std::vector<int>(anView, anView + 4));
+    WalkFixes({c.fixes.begin() + 1, c.fixes.end()});
+    EXPECT_DOUBLE_EQ(dExtentMaxY - dExtentMinY, c.dNorthExtent);
+    if (c.dNorthExtent == 0.0) {
+        EXPECT_EQ(nTileRowMin, anTiles[2]);
+        EXPECT_EQ(nTileRowMax, anTiles[3]);
+    }
+    // Every fix of the walk and every fix of the run the map took has its footprint; the run's segment starts at
+    // its first fix taken.
+    const std::vector<std::string> records = MapPointRecords(ReadWholeFile(path));
+    std::string sRun;
+    int nStarts = 0;
+    for (const std::string &rec : records) {
+        if (rec.compare(0, 2, "{0") == 0) {
+            ++nStarts;
+            sRun.clear();
+        }
+        sRun += rec;
+    }
+    EXPECT_EQ(nStarts, 2);
+    const auto mids = FootprintMidpoints(ReadWholeFile(path), kEast, kNorth);
+    for (const auto &f : walk) EXPECT_TRUE(HasFootprintAt(mids, f.first, f.second)) << f.first;
+    const auto run = FootprintMidpoints(sRun, kEast, kNorth);
+    ASSERT_FALSE(run.empty());
+    const auto &first = c.dNorthExtent == 0.0 ? c.fixes[1] : c.fixes[0];
+    EXPECT_NEAR(run.front().first, first.first, 0.01);
+    EXPECT_NEAR(run.front().second, first.second, 0.01);
+    for (const auto &m : run) EXPECT_NEAR(m.second, c.dNorthExtent, 0.01) << m.first;
+    ExpectRebuildEqualsLive();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunStart, MapRunStartTest,
+    ::testing::Values(RunStart{"a_jump_dropped", {{10.5, 200.0}, {11.0, 0.0}, {12.0, 0.0}, {13.0, 0.0}}, 0.0},
+                      RunStart{"a_move_confirmed", {{11.0, 200.0}, {12.0, 200.0}, {13.0, 200.0}}, 200.0}),
+    [](const ::testing::TestParamInfo<RunStart> &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -460,6 +460,22 @@ BOOL CreateDirectory(const wchar_t *path, void *) {
     return FALSE;
 }
 
+std::vector<std::wstring> FolderFileNames(const wchar_t *drivePath) {
+    std::vector<std::wstring> names;
+    std::string dir = MapDrivePath(drivePath);
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (dir.empty()) return names;
+    DIR *d = opendir(dir.c_str());
+    if (!d) return names;
+    while (struct dirent *e = readdir(d)) {
+        struct stat st;
+        if (stat((dir + "/" + e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            names.push_back(Utf8ToWide(e->d_name));
+    }
+    closedir(d);
+    return names;
+}
+
 BOOL FileExistsIgnoreCase(const wchar_t *path) {
     std::string p = MapDrivePath(path);
     if (p.empty()) return FALSE;

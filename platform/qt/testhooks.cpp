@@ -223,6 +223,20 @@ void PlatformPressKey(int vk)
     QApplication::sendEvent(target, &release);
 }
 
+void PlatformCloseAsWindowManager(HWND w)
+{
+    if (!IsUserInterfaceThread()) {
+        RunOnUiThreadAndWait([=] {
+            PlatformCloseAsWindowManager(w);
+            return (LRESULT)0;
+        });
+        return;
+    }
+    if (!IsLiveWindow(w) || !w->topLevel || !w->widget) return;
+    // The window system's request: a close event the window's widget answers as for its title bar's button.
+    w->widget->close();
+}
+
 void PlatformSetScreenSize(int w, int h)
 {
     screenW = w;
