@@ -71,13 +71,24 @@ void CloseDataFile();
 int EndDataFile(int bTell);
 // A new file whose opening block could not be written: closed as it is (nothing of it is kept) and deleted.
 void DiscardNewDataFile();
-// A file opened for appending: whole records of nothing but NULs at its end (a power cut between the file system's
-// commit and the program's sync leaves them) are cut off and the cut synced; nothing else is touched. 1 when done
-// (or nothing to do); 0 when the file could not be read, cut or synced.
-int DropTrailingNulRecords();
+// The end of an existing file opened for appending, read without changing it. A power cut between the file system's
+// commit and the program's sync leaves whole records of nothing but NULs after the last record written, and may end
+// the file inside a record (at a page edge): a part record.
+struct DataFileEnd {
+    int64_t nSize;           // the file's size
+    int64_t nLastRecordEnd;  // the end of its last whole record that is not all NUL (0: it holds none)
+    int bLineFeeds;          // its first record and that last one have their line feed where this build's records do
+};
+// 1 with *pEnd filled; 0 when the file could not be read.
+int ReadDataFileEnd(DataFileEnd *pEnd);
+// A file accepted for appending (or started anew, having no record): what follows its last whole record that is not
+// all NUL (all-NUL records, a part record at the very end) is cut off and the cut synced; nothing else is touched.
+// Waits for a sync under way; no sync begun before the cut books anything after it. 1 when done (or nothing to cut);
+// 0 when the file could not be read, cut or synced, reported like a failed write.
+int CutDataFileAfterLastRecord();
 // Makes everything written so far durable (fsync). A failure is reported like a failed write. Returns 1 on success
 // (0 also when a write of this run failed). Besides, every write is synced in the background within about a second
-// (its failure reported the same way). After a failed write or sync the disk's copy of the file is not trusted: the
+// (its failure reported the same way); what was written while a sync ran is synced right after it. After a failed write or sync the disk's copy of the file is not trusted: the
 // program keeps the bytes written since the last sync that succeeded, and the next flush or run writes the file
 // anew (what that sync covered, then the bytes kept), syncs it and puts it in its place: under the name the file
 // has now, over nothing but the file itself. When the disk has no room for a second copy, the file is cut back to
@@ -90,6 +101,9 @@ long DataFileSyncCount();
 long long DataFileSyncedSize();
 // For benchmarks: the background syncs on (1, the start) or off (0).
 void SetDataFileSyncs(int bOn);
+// For tests: the least time between the starts of two background syncs (1000 ms at the start). A sync the file grew
+// during is followed by the next at once, whatever this is.
+void SetDataFileSyncRest(int nMilliseconds);
 // Reports a failed write or flush once per opened file and recording run: WM_DATAFILE_ERROR sent to hwndLog, then
 // the "FILE ERROR" box, on the user-interface thread (handed over when called from another thread).
 void ReportDataFileError();
@@ -185,8 +199,9 @@ const wchar_t *DataFileExtension();
 void InitOpenFileRecord(HWND hwndOwner);
 // The proposed name (date, "_", first free counter) into szName (260 characters).
 void MakeDefaultDataFileName(HWND hwndOwner, wchar_t *szName);
-// 0 new file created and prepared; 1 existing file open for the append flow; -1 cancelled (hDataFile invalid), a
-// refused file (hDataFile invalid) or a file of foreign origin started afresh at its end (hDataFile open).
+// 0 new file created and prepared (also an existing one that holds no record: emptied and started as a new file); 1
+// existing file open for the append flow; -1 cancelled (hDataFile invalid), a refused file (hDataFile invalid) or a
+// file of foreign origin started afresh at its end (hDataFile open).
 int CreateDataFileDialog(HWND hwndOwner);
 
 // Outcome of CompleteDataFileOpen.
@@ -198,8 +213,8 @@ enum {
     DATAFILE_WRITE_FAILED = 4  // the file could not be written (FILE ERROR shown): monitoring, no file open
 };
 // Finishes the data-file command after CreateDataFileDialog: the origin notice, the append check, the extent
-// check (before anything is written), the appended header block, line block and time record, the flush and the
-// settings save. Leaves nRecordingState and the buttons to the caller.
+// check (before anything is changed), the cut of what a power cut left after the last record, the appended header
+// block, line block and time record, the flush and the settings save. Leaves nRecordingState and the buttons to the caller.
 int CompleteDataFileOpen(HWND hwndOwner, int nDialogResult);
 
 // ---------------------------------------------------------------------------------------------------------------

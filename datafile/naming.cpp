@@ -168,6 +168,56 @@ static int WriteOpeningBlock(int bAppended)
     return ok;
 }
 
+// Whether the open file begins with the build's origin tag (within its first bytes). The file is read from its start
+// and left there.
+static bool HasOriginTag()
+{
+    const DataFileKind *k = CurrentKind();
+    char achStart[16];
+    DWORD got = 0;
+    SetFilePointer(hDataFile, 0, nullptr, FILE_BEGIN);
+    const bool bRead =
+        ReadFile(hDataFile, achStart, (DWORD)k->nOriginBytes, &got, nullptr) && got == (DWORD)k->nOriginBytes;
+    SetFilePointer(hDataFile, 0, nullptr, FILE_BEGIN);
+    if (!bRead) return false;
+    const size_t tagLen = strlen(k->szOriginTag);
+    for (size_t i = 0; i + tagLen <= got; i++)
+        if (memcmp(achStart + i, k->szOriginTag, tagLen) == 0) return true;
+    return false;
+}
+
+// An existing file chosen on the mapping line, before anything is written to it. 1: appended to after its checks (what
+// a power cut left after its last record is cut only once they accept it); 0: it holds no record (empty, or nothing
+// but all-NUL records), cut to nothing and started as a new file; -1: of foreign origin, taken over at its end as it
+// is; -2: refused or unreadable (told and closed, the file as it was).
+static int TakeExistingFile(HWND hwndOwner)
+{
+    DataFileEnd end;
+    if (!ReadDataFileEnd(&end)) {
+        bDataFileWriteFailed = 1;
+        ShowFileStartFailure(hwndOwner, L"Cannot open the data file.");
+        CloseDataFile();
+        return -2;
+    }
+    const bool bWholeRecords = end.nSize % DataRecordBytes() == 0;
+    if (end.nLastRecordEnd == 0 && bWholeRecords) {
+        if (CutDataFileAfterLastRecord()) return 0;
+        CloseDataFile();
+        return -2;
+    }
+    const bool bOwn = HasOriginTag();
+    if (bOwn && bWholeRecords) return 1;
+    // A part record at the end of a file this program wrote (its header and its records' length check out) is what a
+    // power cut left of a write the disk did not complete; cut with the append. Any other file cut inside a record
+    // is left exactly as it is.
+    if (bOwn && end.bLineFeeds) return 1;
+    if (!bOwn && bWholeRecords) return -1;
+    CloseDataFile();
+    ShowMessageDialog(MessageOwner(hwndOwner), L"MESSAGEOK", L"WARNING",
+                      L"Data file length does not fit\r\nits record length.\r\nFile was not changed.");
+    return -2;
+}
+
 // The Jix line never opens an existing file, so a copy a rewrite cut short left beside one of its files ("<name>~")
 // is never met at an opening: every such copy in the data folder is kept where the chooser shows it, and told.
 static void KeepTwinsInDataFolder()
@@ -236,37 +286,10 @@ int CreateDataFileDialog(HWND hwndOwner)
         return -1;
     }
 
-    if (result == 1) {
-        // A file cut inside a record is left exactly as it is.
-        int64_t size = 0;
-        if (!GetFileSizeEx(hDataFile, &size) || size % DataRecordBytes() != 0) {
-            CloseDataFile();
-            ShowMessageDialog(MessageOwner(hwndOwner), L"MESSAGEOK", L"WARNING",
-                              L"Data file length does not fit\r\nits record length.\r\nFile was not changed.");
-            return -1;
-        }
-        // Records a power cut left all NUL at the end are no data: the run goes on after the last real one.
-        if (!DropTrailingNulRecords()) {
-            bDataFileWriteFailed = 1;
-            ShowFileStartFailure(hwndOwner, L"Cannot open the data file.");
-            CloseDataFile();
-            return -1;
-        }
-        const DataFileKind *k = CurrentKind();
-        char achStart[16];
-        DWORD got = 0;
-        SetFilePointer(hDataFile, 0, nullptr, FILE_BEGIN);
-        if (ReadFile(hDataFile, achStart, (DWORD)k->nOriginBytes, &got, nullptr) && got == (DWORD)k->nOriginBytes) {
-            SetFilePointer(hDataFile, 0, nullptr, FILE_BEGIN);
-            achStart[got] = 0;
-            size_t tagLen = strlen(k->szOriginTag);
-            bool found = false;
-            for (size_t i = 0; i + tagLen <= got; i++)
-                if (memcmp(achStart + i, k->szOriginTag, tagLen) == 0) found = true;
-            if (!found) result = -1;
-        } else {
-            SetFilePointer(hDataFile, 0, nullptr, FILE_BEGIN);
-        }
+    const bool bExisting = result == 1;
+    if (bExisting) {
+        result = TakeExistingFile(hwndOwner);
+        if (result == -2) return -1;
     }
 
     // The folder of the chosen file becomes the data folder.
@@ -282,7 +305,7 @@ int CreateDataFileDialog(HWND hwndOwner)
     if (result != 1) {
         if (!WriteOpeningBlock(result)) {
             // A new file that could not be started is not left behind under a survey name.
-            if (result == 0)
+            if (result == 0 && !bExisting)
                 DiscardNewDataFile();
             else
                 CloseDataFile();
@@ -323,6 +346,13 @@ int CompleteDataFileOpen(HWND hwndOwner, int nDialogResult)
         RestoreAppendPlacement(placement);
         CloseDataFile();
         return DATAFILE_NOT_OPEN;
+    }
+    // Only now that the checks accept the file: what a power cut left after its last record (all-NUL records, a
+    // part record) is cut, and the appended block follows that record.
+    if (!CutDataFileAfterLastRecord()) {
+        RestoreAppendPlacement(placement);
+        CloseDataFile();
+        return DATAFILE_WRITE_FAILED;
     }
     // Replaced before the opening block's settings save, which keeps the configured values.
     if (bInstrumentEnabled == 0) UseGpsOnlyRunValues();

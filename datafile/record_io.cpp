@@ -11,13 +11,19 @@
 //               |                                        | sees and the operator told; state: trusted
 //   trusted     | OpenDataFileHandle (another starts     | the open file is closed first (as CloseDataFile), then
 //   /untrusted  | while one runs)                        | the new one opened
-//   trusted     | DropTrailingNulRecords (append)        | whole all-NUL records at the end cut off and synced
+//   trusted     | CutDataFileAfterLastRecord (an append  | waits for a sync under way; the all-NUL records and a
+//               | the checks accepted, a file with no    | part record after the last record cut off and the cut
+//               | record started anew)                   | synced; a new generation: no sync begun before it books
+//               |                                        | anything. Failing: told, untrusted
+//   untrusted   | CutDataFileAfterLastRecord             | nothing cut; told (what the disk holds is not known)
 //   trusted     | write                                  | appended whole, kept until a sync covers it
 //   trusted     | write fails, disk full                 | nothing of it stays in the file; told ("The disk is
 //               |                                        | full."); still trusted
 //   trusted     | write or sync fails otherwise          | told; state: untrusted
 //   trusted     | sync succeeds (the commit)             | the bytes it covered are on the disk and no longer kept;
 //               |                                        | nothing later takes them back
+//   trusted     | a sync ends and the file grew while it | the next background sync starts at once, not after the
+//               | ran                                    | rest
 //   untrusted   | write                                  | appended and kept (never synced alone: a later sync
 //               |                                        | proves nothing)
 //   untrusted   | FlushDataFile, BeginDataFileRun        | written anew under the name the file has now, replacing
@@ -320,9 +326,11 @@ enum class SyncOutcome { None, Synced, Failed };
 
 // Syncs the open file. After a failure, bWriteAgain writes the file anew from the copy instead; without it nothing
 // is synced (None), since a sync that succeeds then proves nothing. None also when no file is open or the handle was
-// closed or replaced during the sync. *pnCovered: the end the sync covered.
-static SyncOutcome SyncOpenDataFile(bool bWriteAgain, int64_t *pnCovered = nullptr)
+// closed or replaced during the sync. *pnCovered: the end the sync covered; *pbGrew: whether the file was written
+// to while the sync ran (what it did not cover waits for the next).
+static SyncOutcome SyncOpenDataFile(bool bWriteAgain, int64_t *pnCovered = nullptr, bool *pbGrew = nullptr)
 {
+    if (pbGrew) *pbGrew = false;
     std::unique_lock<std::mutex> g(g_dataFileLock);
     g_syncDone.wait(g, [] { return !g_bSyncing; });
     HANDLE h = hDataFile;
@@ -346,6 +354,7 @@ static SyncOutcome SyncOpenDataFile(bool bWriteAgain, int64_t *pnCovered = nullp
     if (nGeneration != g_nGeneration) return SyncOutcome::None;
     if (!ok) g_bDiskFull = bFull;
     TakeSyncResult(nCovered, ok);
+    if (pbGrew) *pbGrew = g_copy.nEnd > nCovered;
     return ok ? SyncOutcome::Synced : SyncOutcome::Failed;
 }
 
@@ -355,8 +364,10 @@ static SyncOutcome SyncOpenDataFile(bool bWriteAgain, int64_t *pnCovered = nullp
 // ---------------------------------------------------------------------------------------------------------------
 namespace {
 
-// Least time between the starts of two background syncs: a write waits at most this long for its sync.
-constexpr std::chrono::milliseconds kSyncRest{1000};
+// Least time between the starts of two background syncs: a write waits at most this long for its sync. Not after a
+// sync the file grew during: a burst of records that came while the disk was synced (a new line's block) is not
+// left in the page cache for a whole rest, where a power cut finds it half on the card.
+std::atomic<int> g_nSyncRestMs{1000};
 
 std::atomic<int> g_bSyncsOn{1};
 std::atomic<long> g_nSyncCount{0};
@@ -387,6 +398,21 @@ public:
         }
     }
 
+    // A sync ended and the file grew while it ran: the next sync starts without the rest.
+    void SyncNextAtOnce()
+    {
+        std::lock_guard<std::mutex> lock(stateLock);
+        bAtOnce = true;
+        wake.notify_all();
+    }
+
+    // The rest changed: the sync waiting for its turn counts it anew.
+    void RestChanged()
+    {
+        std::lock_guard<std::mutex> lock(stateLock);
+        wake.notify_all();
+    }
+
     // The process ends: a sync under way is let finish, and none begins after it.
     void StopAtExit()
     {
@@ -404,28 +430,38 @@ private:
         std::unique_lock<std::mutex> lock(stateLock);
         for (;;) {
             wake.wait(lock, [this] { return bPending && !bExiting; });
-            while (!bExiting && std::chrono::steady_clock::now() < nextSync) wake.wait_until(lock, nextSync);
+            for (;;) {
+                if (bExiting || bAtOnce) break;
+                const auto due = lastStart + std::chrono::milliseconds(g_nSyncRestMs.load());
+                if (std::chrono::steady_clock::now() >= due) break;
+                wake.wait_until(lock, due);
+            }
             if (bExiting) continue;
             bPending = false;
-            nextSync = std::chrono::steady_clock::now() + kSyncRest;
+            bAtOnce = false;
+            lastStart = std::chrono::steady_clock::now();
             bSyncing = true;
             lock.unlock();
-            SyncOpenFile();
+            const bool bGrew = SyncOpenFile();
             lock.lock();
             bSyncing = false;
+            if (bGrew) bAtOnce = true;
             idle.notify_all();
         }
     }
 
-    static void SyncOpenFile()
+    // True when the file grew while the sync ran.
+    static bool SyncOpenFile()
     {
         int64_t nCovered = 0;
-        const SyncOutcome outcome = SyncOpenDataFile(false, &nCovered);
-        if (outcome == SyncOutcome::None) return;
+        bool bGrew = false;
+        const SyncOutcome outcome = SyncOpenDataFile(false, &nCovered, &bGrew);
+        if (outcome == SyncOutcome::None) return false;
         g_nSyncCount++;
         if (outcome == SyncOutcome::Synced) g_nSyncedSize = nCovered;
         // What was written may not be on the disk: a failed write of this file (told by the user-interface thread).
         else ReportDataFileError();
+        return bGrew;
     }
 
     std::mutex stateLock;  // the fields below
@@ -435,7 +471,8 @@ private:
     bool bPending = false;
     bool bExiting = false;
     bool bSyncing = false;
-    std::chrono::steady_clock::time_point nextSync{};
+    bool bAtOnce = false;  // the next sync starts without the rest
+    std::chrono::steady_clock::time_point lastStart{};
 };
 
 // Made once and never destroyed: its thread may still wait on it while the process ends.
@@ -450,6 +487,11 @@ DataFileSyncer &Syncer()
 long DataFileSyncCount() { return g_nSyncCount; }
 long long DataFileSyncedSize() { return g_nSyncedSize; }
 void SetDataFileSyncs(int bOn) { g_bSyncsOn = bOn ? 1 : 0; }
+void SetDataFileSyncRest(int nMilliseconds)
+{
+    g_nSyncRestMs = std::max(0, nMilliseconds);
+    Syncer().RestChanged();
+}
 
 static int NewlineIndex()
 {
@@ -532,16 +574,15 @@ void DiscardNewDataFile()
     if (bNamed) DeleteFile(szName);
 }
 
-int DropTrailingNulRecords()
+// The end of the last whole record of the open file h (nSize bytes) that is not all NUL: a part record at the end
+// and the all-NUL records before it are not counted. The read offset stays where it was. False when the file could
+// not be read.
+static bool FindLastRecordEnd(HANDLE h, int64_t nSize, int64_t *pnEnd)
 {
-    std::lock_guard<std::mutex> g(g_dataFileLock);
-    HANDLE h = hDataFile;
-    if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) return 1;
     const int64_t L = DataRecordBytes();
-    int64_t nSize = 0, nReadAt = 0;
-    if (!GetFileSizeEx(h, &nSize) || !SetFilePointerEx(h, 0, &nReadAt, FILE_CURRENT)) return 0;
+    int64_t nReadAt = 0;
+    if (!SetFilePointerEx(h, 0, &nReadAt, FILE_CURRENT)) return false;
     int64_t nEnd = nSize - nSize % L;
-    if (nEnd != nSize) return 1;  // not whole records: left to the length check
     // Backwards, a block of whole records at a time, until a record holds anything but NULs.
     std::vector<char> block(4096 * (size_t)L);
     bool bFound = false, ok = true;
@@ -558,13 +599,61 @@ int DropTrailingNulRecords()
             nEnd -= L;
         }
     }
-    SetFilePointerEx(h, nReadAt, nullptr, FILE_BEGIN);
-    if (!ok) return 0;
-    if (nEnd == nSize) return 1;
-    if (!SetEndOfFileAt(h, nEnd) || !FlushFileBuffers(h)) return 0;
-    g_copy.nSynced = g_copy.nEnd = nEnd;
-    g_copy.bytes.clear();
+    ok = SetFilePointerEx(h, nReadAt, nullptr, FILE_BEGIN) && ok;
+    *pnEnd = nEnd;
+    return ok;
+}
+
+// Whether the whole record at nAt of the open file h has its line feed where this build's records have it. The
+// read offset stays where it was.
+static bool RecordHasLineFeedAt(HANDLE h, int64_t nAt)
+{
+    char achRecord[DATA_RECORD_MAX];
+    const DWORD L = (DWORD)DataRecordBytes();
+    int64_t nReadAt = 0;
+    DWORD got = 0;
+    if (!SetFilePointerEx(h, 0, &nReadAt, FILE_CURRENT)) return false;
+    const bool ok = SetFilePointerEx(h, nAt, nullptr, FILE_BEGIN) && ReadFile(h, achRecord, L, &got, nullptr) &&
+                    got == L && achRecord[NewlineIndex()] == '\n';
+    return SetFilePointerEx(h, nReadAt, nullptr, FILE_BEGIN) && ok;
+}
+
+int ReadDataFileEnd(DataFileEnd *pEnd)
+{
+    *pEnd = DataFileEnd{0, 0, 0};
+    std::lock_guard<std::mutex> g(g_dataFileLock);
+    HANDLE h = hDataFile;
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    if (!GetFileSizeEx(h, &pEnd->nSize) || !FindLastRecordEnd(h, pEnd->nSize, &pEnd->nLastRecordEnd)) return 0;
+    const int64_t L = DataRecordBytes();
+    pEnd->bLineFeeds = pEnd->nLastRecordEnd >= L && RecordHasLineFeedAt(h, 0) &&
+                       RecordHasLineFeedAt(h, pEnd->nLastRecordEnd - L);
     return 1;
+}
+
+int CutDataFileAfterLastRecord()
+{
+    std::unique_lock<std::mutex> g(g_dataFileLock);
+    // A sync under way took the file's end before the cut: its result (a failure it met included) is taken first.
+    g_syncDone.wait(g, [] { return !g_bSyncing; });
+    HANDLE h = hDataFile;
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    if (GetFileType(h) != FILE_TYPE_DISK) return 1;
+    int64_t nSize = 0, nEnd = 0;
+    // After a failed sync what the disk holds is not known: nothing is cut on it.
+    bool ok = !g_copy.bUntrusted && GetFileSizeEx(h, &nSize) && FindLastRecordEnd(h, nSize, &nEnd);
+    if (ok && nEnd < nSize) {
+        ok = SetEndOfFileAt(h, nEnd) && FlushFileBuffers(h);
+        // The cut file starts a new generation: a sync begun before the cut books nothing after it. Whatever
+        // failed, the copy starts from the file as it is now.
+        int64_t nNow = nEnd;
+        if (!ok && !GetFileSizeEx(h, &nNow)) nNow = nSize;
+        TakeHandle(h, nNow);
+        if (!ok) g_copy.bUntrusted = true;
+    }
+    g.unlock();
+    if (!ok) ReportDataFileError();
+    return ok ? 1 : 0;
 }
 
 static void ShowFileErrorBox(const wchar_t *szText = nullptr)
@@ -648,9 +737,12 @@ int BeginDataFileRun()
 // FlushDataFile; bTell false where no window can show the box (the failure is noted all the same).
 static int FlushOpenDataFile(bool bTell)
 {
-    SyncOutcome outcome = SyncOpenDataFile(true);
+    bool bGrew = false;
+    SyncOutcome outcome = SyncOpenDataFile(true, nullptr, &bGrew);
     // A handle put back during the sync is synced itself.
-    if (outcome == SyncOutcome::None) outcome = SyncOpenDataFile(true);
+    if (outcome == SyncOutcome::None) outcome = SyncOpenDataFile(true, nullptr, &bGrew);
+    // What the readers wrote meanwhile is synced in the background at once.
+    if (bGrew) Syncer().SyncNextAtOnce();
     if (outcome == SyncOutcome::None) return 0;
     if (outcome == SyncOutcome::Failed || bDataFileWriteFailed) {
         if (bTell)

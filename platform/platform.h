@@ -766,6 +766,9 @@ void PlatformSetTickSource(std::function<DWORD()> source);
 void PlatformFailFileSyncs(bool fail);
 // The same with the errno the sync fails with (0 clears): EROFS or EINVAL stand for what the kernel answers.
 void PlatformFailFileSyncsWith(int err);
+// Called by every sync of a file (FlushFileBuffers) on the syncing thread before the disk is synced, outside every
+// lock of the layer: a test holds a sync there as a slow card would; nullptr removes it.
+void PlatformSetFileSyncHook(std::function<void()> hook);
 // Every modal dialog the layer shows (message boxes, setup dialogs, choosers) is recorded. Choosers are recorded
 // under the names "SAVEFILE" and "OPENFILE" (caption: the title, text: the proposed name) and "CHOOSECOLOR".
 struct ShownDialog { std::wstring templateName; std::wstring caption; std::wstring text; };

@@ -1,8 +1,10 @@
 // Appending to an existing data file on the mapping line: a matching file, each refusal of the append check with its
-// text and the file untouched while the box is up, the EM38's own tag, a cut file, a foreign file taken over, the
-// extent check before anything is written, and the neighbouring UTM zone.
+// text and the file untouched while the box is up, the EM38's own tag, a cut file, what a power cut left after the
+// last record, a file with no record, a foreign file taken over, the extent check before anything is written, and the
+// neighbouring UTM zone.
 #include "datafile_test_support.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/utm.h"
@@ -40,6 +42,12 @@ protected:
     void ZanthEm61Mk2()
     {
         Build(INSTRUMENT_EM61MK2, 0);
+        ZanthMapSettings();
+    }
+
+    // The settings and map of the files below, on the build made.
+    void ZanthMapSettings()
+    {
         PlainLine();
         nMapUnits = 0;
         nSensorSize = 0;
@@ -205,8 +213,6 @@ const Mismatch kMismatches[] = {
     {"MapTooSmall", [](FileParts &f) { f.data.push_back("{a    600000.000"); }, NoSettings,
      L"Map Size too small to accommodate the data file.\r\nPlease increase map size in Map Size option\r\nthen "
      L"select the file again"},
-    {"CutInsideARecord", NoChange, NoSettings,
-     L"Data file length does not fit\r\nits record length.\r\nFile was not changed."},
 };
 
 class DataFileMismatchTest : public DataFileAppendTest, public ::testing::WithParamInterface<Mismatch> {};
@@ -217,9 +223,71 @@ TEST_P(DataFileMismatchTest, RefusedWithItsTextAndLeftAsItWas)
     GetParam().change(f);
     GetParam().settings();
     std::string before = f.Bytes();
-    if (std::string(GetParam().name) == "CutInsideARecord") before += "{a    5000";
     WriteFileBytes(DataPath("old.T61"), before);
     ExpectRefused("old.T61", before, GetParam().text);
+}
+
+// A file that ends inside a record and is not one this program wrote (its header or its records' length do not
+// check out) is refused and left exactly as it is.
+struct CutFile {
+    const char *name;
+    std::string bytes;
+};
+void PrintTo(const CutFile &c, std::ostream *os) { *os << c.name; }
+
+class DataFileCutInsideARecordTest : public DataFileAppendTest, public ::testing::WithParamInterface<CutFile> {};
+
+TEST_P(DataFileCutInsideARecordTest, FileNotFromThisProgramIsRefusedAsItIs)
+{
+    WriteFileBytes(DataPath("cut.T61"), GetParam().bytes);
+    ExpectRefused("cut.T61", GetParam().bytes,
+                  L"Data file length does not fit\r\nits record length.\r\nFile was not changed.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DataFileCutInsideARecordTest,
+    ::testing::Values(
+        CutFile{"ForeignText", Rec("Some other program's text") + Rec("with two lines of it") + "and a thi"},
+        CutFile{"OwnTagOtherRecordLength",
+                Rec("ZNTMK2  W228GPS0000  1", 26) + Rec("H261209_000  0.200     0", 26) + "G  0.000"},
+        CutFile{"OwnTagLastRecordWithoutItsLineFeed", FileParts().Bytes() + std::string(26, 'x') + "{a    5000"},
+        CutFile{"PartOfAHeaderRecordOnly", "ZNTMK2  W228GPS"},
+        CutFile{"NothingButNuls", std::string(3 * 27 + 10, '\0')}),
+    [](const ::testing::TestParamInfo<CutFile> &i) { return std::string(i.param.name); });
+
+// What a power cut may leave after the last record of a file this program wrote (all-NUL records, a part record) is
+// cut only once the checks accept the file: an append they refuse leaves the file exactly as it was.
+class DataFileRefusedTailTest : public DataFileAppendTest, public ::testing::WithParamInterface<CutFile> {};
+
+TEST_P(DataFileRefusedTailTest, RefusedAppendLeavesWhatFollowsTheLastRecord)
+{
+    const std::string before = FileParts().Bytes() + GetParam().bytes;
+    WriteFileBytes(DataPath("tail.T61"), before);
+    nGpsFormat = 2;
+    ExpectRefused("tail.T61", before,
+                  L"GPS NMEA Data in the file: GGA\r\nSelected in the program: POS\r\nPlease select GGA\r\nto "
+                  L"append file.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tails, DataFileRefusedTailTest,
+    ::testing::Values(CutFile{"NulRecords", std::string(3 * 27, '\0')},
+                      CutFile{"NulRecordsAndAPartRecord", std::string(2 * 27 + 19, '\0')},
+                      CutFile{"PartRecord", "{a    5000"}),
+    [](const ::testing::TestParamInfo<CutFile> &i) { return std::string(i.param.name); });
+
+// The same file accepted: the part record and the all-NUL records before it are cut, and the appended block
+// follows the last record.
+TEST_P(DataFileRefusedTailTest, AcceptedAppendFollowsTheLastRecord)
+{
+    const std::string records = FileParts().Bytes();
+    WriteFileBytes(DataPath("tail.T61"), records + GetParam().bytes);
+    EXPECT_EQ(AppendTo("tail.T61"), DATAFILE_APPENDED);
+    CloseDataFile();
+    const std::string after = ReadFileBytes(DataPath("tail.T61"));
+    EXPECT_EQ(after.substr(0, records.size()), records);
+    EXPECT_EQ(after.size(), records.size() + 18u * 27u);
+    EXPECT_EQ(after.substr(records.size(), 27), std::string("zNTMK2  W228GPS0000  1    \n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, DataFileMismatchTest, ::testing::ValuesIn(kMismatches),
@@ -290,6 +358,57 @@ TEST_F(DataFileAppendTest, Em34FileIsAcceptedByItsTag)
     CloseDataFile();
     EXPECT_EQ(ReadFileBytes(DataPath("em34.T34")).substr(before.size(), 9), "zNT343  W");
 }
+
+// A file that holds no record (empty, or nothing but the all-NUL records a power cut left) is started as a new file:
+// the new-file header and opening block; the next File with that name appends to it as to any file of this program.
+struct EmptyFile {
+    const char *name;
+    int nType;
+    int nNulRecords;
+};
+void PrintTo(const EmptyFile &e, std::ostream *os) { *os << e.name; }
+
+class DataFileWithoutRecordsTest : public DataFileAppendTest, public ::testing::WithParamInterface<EmptyFile> {};
+
+TEST_P(DataFileWithoutRecordsTest, IsStartedAsANewFileAndThenAppendedTo)
+{
+    Build(GetParam().nType, 0);
+    ZanthMapSettings();
+    const int L = DataRecordBytes();
+    const std::string name = std::string("empty.") + (GetParam().nType == INSTRUMENT_CS21 ? "R21" : "T61");
+    const std::string path = DataPath(name.c_str());
+    WriteFileBytes(path, std::string((size_t)(GetParam().nNulRecords * L), '\0'));
+
+    EXPECT_EQ(AppendTo(name), DATAFILE_NEW);
+    CloseDataFile();
+    const std::string first = ReadFileBytes(path);
+    ASSERT_GE(first.size(), (size_t)L);
+    EXPECT_EQ(first.size() % (size_t)L, 0u);
+    EXPECT_EQ(first.substr(0, 4), "ZNT" + std::string(GetParam().nType == INSTRUMENT_CS21 ? "C" : "M"));
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\0'), 0);
+
+    PlatformClearShownDialogs();
+    EXPECT_EQ(AppendTo(name), DATAFILE_APPENDED);
+    CloseDataFile();
+    // Neither refused nor taken over as a file of another program.
+    for (const ShownDialog &d : MessageBoxesShown()) {
+        EXPECT_NE(d.caption, L"WARNING");
+        EXPECT_EQ(d.text.find(L"File not from"), std::wstring::npos);
+    }
+    const std::string second = ReadFileBytes(path);
+    ASSERT_EQ(second.size(), 2 * first.size());
+    EXPECT_EQ(second.substr(0, first.size()), first);
+    // The appended block: the same header, its first letter in lower case.
+    EXPECT_EQ(second[first.size()], 'z');
+    EXPECT_EQ(second.substr(first.size() + 1, (size_t)L - 1), first.substr(1, (size_t)L - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DataFileWithoutRecordsTest,
+                         ::testing::Values(EmptyFile{"Em61Mk2Empty", INSTRUMENT_EM61MK2, 0},
+                                           EmptyFile{"Em61Mk2AllNul", INSTRUMENT_EM61MK2, 5},
+                                           EmptyFile{"Cs21Empty", INSTRUMENT_CS21, 0},
+                                           EmptyFile{"Cs21AllNulBeyondOneScanBlock", INSTRUMENT_CS21, 4097}),
+                         [](const ::testing::TestParamInfo<EmptyFile> &i) { return std::string(i.param.name); });
 
 TEST_F(DataFileAppendTest, ForeignFileIsTakenOverAndTheOperatorTold)
 {

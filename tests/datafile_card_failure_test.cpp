@@ -691,4 +691,83 @@ TEST_F(CardImageTest, AppendStartsAfterTheLastRecordThatIsNotAllNul)
     EXPECT_NE(after[before.size()], '\0');
 }
 
+// A power cut after a burst of records crossed a page edge, with the file system's commit before the data's
+// write-back: the card holds the file up to the page edge, inside a record, and the records since the last sync may
+// read back as NULs. The next File with that name appends after the last record: the part record and the all-NUL
+// records before it are cut and the cut synced.
+struct PageEdgeCase {
+    const char *what;
+    int nType;
+    const wchar_t *szName;
+    int64_t nPageEdge;
+    int nLostRecords;  // whole records before the page edge read back as NULs
+};
+void PrintTo(const PageEdgeCase &c, std::ostream *os) { *os << c.what; }
+
+class CardPageEdgeTest : public CardImageTest, public ::testing::WithParamInterface<PageEdgeCase> {};
+
+TEST_P(CardPageEdgeTest, PartRecordAtAPageEdgeIsCutAndTheSurveyGoesOn)
+{
+    const PageEdgeCase &c = GetParam();
+    Build(c.nType, 0);
+    PlainLine();
+    bGpsEnabled = 0;
+    const int L = DataRecordBytes();
+    const std::wstring chosen = std::wstring(L"C:\\data\\") + c.szName;
+    PlatformScriptFileChooser(chosen);
+    ASSERT_EQ(CompleteDataFileOpen(nullptr, CreateDataFileDialog(nullptr)), DATAFILE_NEW);
+    const std::string path = MapDrivePath(szDataFilePath);
+    WriteManyRecords((int)(c.nPageEdge / L) + 20);
+    ASSERT_EQ(FlushDataFile(), 1);
+    CloseDataFile();
+    const std::string written = ReadFileBytes(path);
+    ASSERT_NE(c.nPageEdge % L, 0);
+    const size_t nLastWhole = (size_t)(c.nPageEdge - c.nPageEdge % L);
+    const size_t nKept = nLastWhole - (size_t)c.nLostRecords * (size_t)L;
+    ASSERT_GT(written.size(), (size_t)c.nPageEdge);
+    ASSERT_EQ(truncate(path.c_str(), (off_t)c.nPageEdge), 0);
+    if (c.nLostRecords > 0) LoseFileBytesFrom(path, nKept);
+    RemountCard();
+
+    PlatformClearShownDialogs();
+    PlatformScriptFileChooser(chosen);
+    EXPECT_EQ(CompleteDataFileOpen(nullptr, CreateDataFileDialog(nullptr)), DATAFILE_APPENDED);
+    EXPECT_TRUE(MessageBoxesShown().empty());
+    CloseDataFile();
+    RemountCard();
+    const std::string after = ReadFileBytes(path);
+    ASSERT_GT(after.size(), nKept);
+    EXPECT_EQ(after.substr(0, nKept), written.substr(0, nKept));
+    EXPECT_EQ(after.size() % (size_t)L, 0u);
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\0'), 0);
+    // The appended block follows the last record: its header's first letter in lower case.
+    EXPECT_EQ(after.substr(nKept, 3), "zNT");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, CardPageEdgeTest,
+    ::testing::Values(PageEdgeCase{"Cs21WholeRecordsBeforeIt", INSTRUMENT_CS21, L"edge.R21", 4096, 0},
+                      PageEdgeCase{"Cs21NulRecordsBeforeIt", INSTRUMENT_CS21, L"edge.R21", 4096, 5},
+                      PageEdgeCase{"Em61Mk2SecondPageEdge", INSTRUMENT_EM61MK2, L"edge.T61", 8192, 3}),
+    [](const ::testing::TestParamInfo<PageEdgeCase> &info) { return std::string(info.param.what); });
+
+// Records written while a sync runs (a slow card's, held here) are synced right after it, not after the rest
+// between two syncs (made an hour here, so that only the sync at once can cover them).
+TEST_F(CardImageTest, RecordsWrittenDuringASyncAreSyncedAtOnce)
+{
+    Build(INSTRUMENT_EM61MK2, 0);
+    OpenFile(L"burst.T61");
+    HeldSync held;
+    SetDataFileSyncs(1);
+    std::string expected = WriteEvents("HEAD", 3);
+    ASSERT_TRUE(PlatformWaitFor([&] { return held.Entered(); }, 60000));
+    SetDataFileSyncRest(3600 * 1000);
+    expected += WriteEvents("LINE", 5);
+    held.Release();
+    EXPECT_TRUE(PlatformWaitFor([&] { return DataFileSyncedSize() == (long long)expected.size(); }, 60000))
+        << DataFileSyncedSize() << " of " << expected.size();
+    SetDataFileSyncRest(1000);
+    EXPECT_EQ(bDataFileWriteFailed.load(), 0);
+}
+
 }  // namespace

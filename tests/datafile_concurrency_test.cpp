@@ -1,11 +1,14 @@
 // Concurrency of the data file: two threads write records while a scan rewinds and reads the file again and
 // again; no record is lost, torn or overwritten, and every scan sees only whole records; the background sync beside
-// a writer and pauses.
+// a writer and pauses, and beside the cut at an append.
 #include "datafile_test_support.h"
 #include "support/bounded_waits.h"
 
 #include <atomic>
+#include <cstdio>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -168,6 +171,56 @@ TEST_F(DataFileConcurrencyTest, SyncsBesideAWriterAndPauses)
         ASSERT_GT(n, nPrevious);
         nPrevious = n;
     }
+}
+
+// Whether the thread tid of this process waits in a futex (a lock or a condition variable), as the kernel says.
+bool WaitsOnAFutex(pid_t tid)
+{
+    char szPath[64];
+    snprintf(szPath, sizeof szPath, "/proc/self/task/%d/syscall", (int)tid);
+    FILE *f = fopen(szPath, "r");
+    if (!f) return false;
+    long nCall = -1;
+    const bool bRead = fscanf(f, "%ld", &nCall) == 1;
+    fclose(f);
+    return bRead && nCall == SYS_futex;
+}
+
+// The cut of what follows a file's last record at an append, while a background sync of the file is under way (a
+// slow card's, held here): the sync took the file's end, an all-NUL record written after the opening included,
+// before the cut. The cut waits for it, and the sync books nothing past the cut: the file goes on after its last
+// record and every record written next is kept and synced.
+TEST_F(DataFileConcurrencyTest, CutWaitsForASyncUnderWayAndNoSyncBooksPastIt)
+{
+    Build(INSTRUMENT_EM61MK2, 0);
+    const std::string records = Rec("ZNTMK2  W228GRD0000  1") + Rec("H261209_000  0.200     0") + Event("LAST");
+    WriteFileBytes(DataPath("slow.T61"), records + std::string(3 * 27, '\0'));
+    HeldSync held;
+    SetDataFileSyncs(1);
+    OpenFile(L"slow.T61");
+    const std::string nul(27, '\0');
+    ASSERT_EQ(WriteDataRecords(nul.data(), 1), 1);
+    ASSERT_TRUE(bounded_waits::Eventually([&] { return held.Entered(); }, 60000));
+
+    std::atomic<pid_t> cutter{0};
+    std::atomic<int> nCut{-1};
+    std::thread cut([&] {
+        cutter = (pid_t)syscall(SYS_gettid);
+        nCut = CutDataFileAfterLastRecord();
+    });
+    // The sync is let go once the cut is done or waits for it.
+    EXPECT_TRUE(bounded_waits::Eventually(
+        [&] { return nCut.load() >= 0 || (cutter.load() != 0 && WaitsOnAFutex(cutter.load())); }, 60000));
+    held.Release();
+    cut.join();
+    EXPECT_EQ(nCut.load(), 1);
+
+    const std::string next = Event("NEXT") + Event("AFTER");
+    ASSERT_EQ(WriteDataRecords(next.data(), 2), 1);
+    EXPECT_EQ(FlushDataFile(), 1);
+    EXPECT_EQ(bDataFileWriteFailed.load(), 0);
+    CloseDataFile();
+    EXPECT_EQ(ReadFileBytes(DataPath("slow.T61")), records + next);
 }
 
 }  // namespace

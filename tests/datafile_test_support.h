@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/core.h"
@@ -204,3 +208,50 @@ inline void LoseFileBytesFrom(const std::string &path, size_t nFrom)
     ASSERT_EQ(fwrite(zeroed.data(), 1, zeroed.size(), f), zeroed.size());
     fclose(f);
 }
+
+// A slow card's sync: the first sync of a file made on a thread other than the one that made this (the background
+// sync) is held in the platform's sync hook until Release; every other sync goes on at once.
+class HeldSync {
+public:
+    HeldSync() : state_(std::make_shared<State>())
+    {
+        const std::shared_ptr<State> state = state_;
+        const std::thread::id holder = std::this_thread::get_id();
+        PlatformSetFileSyncHook([state, holder] {
+            if (std::this_thread::get_id() == holder) return;
+            std::unique_lock<std::mutex> lock(state->lock);
+            if (state->bEntered) return;
+            state->bEntered = true;
+            state->changed.wait(lock, [&state] { return state->bReleased; });
+        });
+    }
+    ~HeldSync()
+    {
+        Release();
+        PlatformSetFileSyncHook(nullptr);
+    }
+    HeldSync(const HeldSync &) = delete;
+    HeldSync &operator=(const HeldSync &) = delete;
+
+    // Whether the held sync has begun (and waits).
+    bool Entered()
+    {
+        std::lock_guard<std::mutex> lock(state_->lock);
+        return state_->bEntered;
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(state_->lock);
+        state_->bReleased = true;
+        state_->changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool bEntered = false;
+        bool bReleased = false;
+    };
+    std::shared_ptr<State> state_;
+};

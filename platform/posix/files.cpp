@@ -281,6 +281,29 @@ static std::atomic<int> g_nFailFileSyncsWith{0};
 void PlatformFailFileSyncs(bool fail) { g_nFailFileSyncsWith = fail ? EIO : 0; }
 void PlatformFailFileSyncsWith(int err) { g_nFailFileSyncsWith = err; }
 
+// Called by every sync of a file before the disk is synced (a test makes a sync slow there).
+static std::mutex g_syncHookLock;
+static std::function<void()> g_syncHook;
+static std::atomic<bool> g_bHaveSyncHook{false};
+
+void PlatformSetFileSyncHook(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> g(g_syncHookLock);
+    g_syncHook = std::move(hook);
+    g_bHaveSyncHook = (bool)g_syncHook;
+}
+
+static void RunFileSyncHook()
+{
+    if (!g_bHaveSyncHook) return;
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> g(g_syncHookLock);
+        hook = g_syncHook;
+    }
+    if (hook) hook();
+}
+
 int SyncDescriptor(int fd) {
     int err = 0;
     if (int forced = g_nFailFileSyncsWith.load()) {
@@ -308,6 +331,7 @@ BOOL FlushFileBuffers(HANDLE h) {
     if (!ref) return FALSE;
     // Not under the write lock: writers go on while the disk takes what they wrote before (the reference keeps the
     // descriptor open meanwhile).
+    RunFileSyncHook();
     int err = SyncDescriptor(ref.as<FileObject>()->fd);
     if (err == 0) return TRUE;
     SetLastError(ErrnoToError(err));
