@@ -1362,7 +1362,8 @@ struct SlowScreenAfterResume {
         if (nAt == 1) {
             if (PlatformThreadParked(hReader)) nPhase = 2;
         } else if (!PlatformThreadParked(hReader)) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            // Bounded only against a reader that never hands one over; a busy machine may take long.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (PlatformSentMessagesWaiting() == 0 && std::chrono::steady_clock::now() < until)
                 std::this_thread::yield();
             dwFrameTick = adwFrameTick[0].load();
@@ -1392,8 +1393,11 @@ TEST_P(LinkWheelGo, AFrameReadAtTheWheelGoIsAReadingOfTheRun)
         dev.received("COM4");
         std::atomic<bool> bStreaming{false};
         std::thread instrument([&dev, &bStreaming] {
+            // The wheel command is waited for, not a number of looks: on a busy machine the key's handling may come
+            // after many of them.
             std::string sent;
-            for (int i = 0; i < 2000 && sent.find("HW") == std::string::npos; i++) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (sent.find("HW") == std::string::npos && std::chrono::steady_clock::now() < until) {
                 sent += dev.received("COM4");
                 std::this_thread::yield();
             }
@@ -1404,8 +1408,8 @@ TEST_P(LinkWheelGo, AFrameReadAtTheWheelGoIsAReadingOfTheRun)
         instrument.join();
         CHILD_CHECK(bStreaming);
         CHILD_CHECK(nRecordingState == 1);
-        CHILD_CHECK(PlatformWaitFor([] { return clock.nPhase == 3; }, 10000));
-        CHILD_CHECK(PlatformWaitFor([] { return nTotalReadingCount >= 3; }, 10000));
+        CHILD_CHECK(PlatformWaitFor([] { return clock.nPhase == 3; }, 60000));
+        CHILD_CHECK(PlatformWaitFor([] { return nTotalReadingCount >= 3; }, 60000));
         Facts facts;
         facts.Set("frameTick", clock.dwFrameTick.load());
         facts.Set("startTick", dwRecordingStartTick.load());
