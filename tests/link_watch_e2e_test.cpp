@@ -1341,10 +1341,12 @@ class LinkWheelGo : public ::testing::TestWithParam<Instrument> {};
 
 // The screen's clock: the system's, but once the reader serving the run runs again after being parked at the wheel
 // "&Go", the screen's thread takes its next tick only once that reader has handed a frame over (its tick kept), and
-// later than it.
+// later than it. The hand-over is either waiting for the screen's thread or already being served by it (the frame's
+// tick is no longer the one it had while the reader was parked).
 struct SlowScreenAfterResume {
     std::atomic<int> nPhase{0};  // 0 off, 1 armed, 2 the reader seen parked, 3 done
     std::atomic<DWORD> dwFrameTick{0};
+    std::atomic<DWORD> dwParkedFrameTick{0};
     std::atomic<DWORD> dwExtra{0};
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     DWORD dwBase = 0;
@@ -1360,11 +1362,15 @@ struct SlowScreenAfterResume {
         if (nAt == 0 || nAt == 3 || !IsUserInterfaceThread()) return Now();
         const HANDLE hReader = IsOpenHandle(hInstrumentThread2) ? hInstrumentThread2 : hInstrumentThread;
         if (nAt == 1) {
-            if (PlatformThreadParked(hReader)) nPhase = 2;
+            if (PlatformThreadParked(hReader)) {
+                dwParkedFrameTick = adwFrameTick[0].load();
+                nPhase = 2;
+            }
         } else if (!PlatformThreadParked(hReader)) {
             // Bounded only against a reader that never hands one over; a busy machine may take long.
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (PlatformSentMessagesWaiting() == 0 && std::chrono::steady_clock::now() < until)
+            while (PlatformSentMessagesWaiting() == 0 && adwFrameTick[0].load() == dwParkedFrameTick.load() &&
+                   std::chrono::steady_clock::now() < until)
                 std::this_thread::yield();
             dwFrameTick = adwFrameTick[0].load();
             dwExtra += 2;
