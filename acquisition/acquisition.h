@@ -57,6 +57,9 @@ void FormatComPortName(int nPortIndex, wchar_t *szName, size_t nSize);
 // its port closes), so that the answer is the exchange's alone.
 int LockPortExchange(int nDevice, DWORD dwWaitMs);
 void UnlockPortExchange(int nDevice);
+// The instrument port holds bytes its reader has not taken yet: the instrument spoke, whether or not the reader
+// was given the time to read them.
+bool InstrumentPortHoldsUnreadBytes();
 // A reader's read of a port, counted as under way for as long as the object lives and the reader runs: nothing
 // is begun (false) while an exchange holds the port, whose bytes a reader never takes. A reader parked meanwhile
 // (suspended, at the platform's gate) is no read under way: the count ends before the gate parks it, and its port

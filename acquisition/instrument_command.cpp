@@ -5,6 +5,15 @@
 // Longest exchange: three windows of 40 + 1000 ms and a reopening; another sender waits that long for the port.
 static const DWORD dwExchangeLockWaitMs = 3600;
 
+bool InstrumentPortHoldsUnreadBytes()
+{
+    HANDLE hPort = hInstrumentPort;
+    DWORD dwErrors = 0;
+    COMSTAT stat{};
+    return hPort != nullptr && hPort != INVALID_HANDLE_VALUE && ClearCommError(hPort, &dwErrors, &stat) &&
+           stat.cbInQue > 0;
+}
+
 static void WriteCommandByte(HANDLE hPort, char c)
 {
     DWORD dwWritten = 0;
@@ -15,7 +24,9 @@ static void WriteCommandByte(HANDLE hPort, char c)
 // "OK"): the other ends the answer window as a failed try and changes nothing. hPark, when open, is the reader the
 // session parks for its command: suspended once the lock is held, before the purge. A reader's exchange
 // (bFromReader) writes a try only while the session has not suspended the reader and the request it serves still
-// holds (pfRequestHolds): otherwise it returns -1.
+// holds (pfRequestHolds): otherwise it returns -1. It is refused too (-1) when bytes wait in the port before its
+// purge: the instrument has spoken again since the silence the re-arm was asked for, and the purge would drop
+// its frames; the reader reads them instead.
 static int ExchangeInstrumentCommand(char c1, char c2, int bReopen, int nRequiredReply, int bFromReader,
                                      int (*pfRequestHolds)() = nullptr, HANDLE hPark = INVALID_HANDLE_VALUE)
 {
@@ -25,6 +36,10 @@ static int ExchangeInstrumentCommand(char c1, char c2, int bReopen, int nRequire
     };
     if (hPark != nullptr && hPark != INVALID_HANDLE_VALUE) SuspendThread(hPark);
     if (!MayWrite()) {
+        UnlockPortExchange(1);
+        return -1;
+    }
+    if (bFromReader && InstrumentPortHoldsUnreadBytes()) {
         UnlockPortExchange(1);
         return -1;
     }

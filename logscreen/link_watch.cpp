@@ -50,8 +50,10 @@
 // restarts the silence); in the wheel run at each tick until one of this break is answered. A request belongs to
 // the mode it was asked in: a mode change withdraws it, whether a reader has taken it or not, and a reader writes
 // its command only while the request still holds and the session has not parked it (checked under the port's
-// exchange lock at each try, the lock the session holds for its own command); a request refused so is dropped, and
-// the watch asks again in the mode that holds when a tick finds it due. A request that no longer fits the break is
+// exchange lock at each try, the lock the session holds for its own command), and only while no byte waits unread
+// in the port before its first try (the instrument spoke again since the silence, and the exchange's purge would
+// drop its frames: the reader reads them instead); a request refused so is dropped, and the watch asks again in the
+// mode that holds when a tick finds it due. A request that no longer fits the break is
 // withdrawn and asked again. A reader stores its answer only over its own request of its own session: a new
 // session's reset is never undone.
 //
@@ -94,16 +96,6 @@ bool SilentSince(DWORD dwTick, DWORD dwTimeoutMs)
     return (int32_t)(GetTickCount() - dwTick) > nTimeout;
 }
 
-// The instrument port holds bytes its reader has not taken yet: the instrument spoke, whether or not the reader
-// was given the time to read them.
-bool PortHoldsUnreadBytes()
-{
-    HANDLE hPort = hInstrumentPort;
-    DWORD dwErrors = 0;
-    COMSTAT stat{};
-    return IsOpen(hPort) && ClearCommError(hPort, &dwErrors, &stat) && stat.cbInQue > 0;
-}
-
 // The instrument is silent when its port delivered no byte, and no reader handed over data, for longer than the
 // time-out, and nothing waits unread in the port. A reader waiting for this thread to take its reading is not
 // listening to the port: a screen busy with a redraw or a map rebuild is no silence of the instrument; nor is a
@@ -112,7 +104,7 @@ bool InstrumentSilentSince(DWORD dwTick, DWORD dwTimeoutMs)
 {
     if (nInstrumentScreenWaits > 0) return false;
     if (!SilentSince(dwTick, dwTimeoutMs) || !SilentSince(dwInstrumentByteTick, dwTimeoutMs)) return false;
-    return !PortHoldsUnreadBytes();
+    return !InstrumentPortHoldsUnreadBytes();
 }
 
 // The disconnection alarm; an alarm is never skipped for another sound that is playing.

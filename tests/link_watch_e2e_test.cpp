@@ -692,6 +692,58 @@ INSTANTIATE_TEST_SUITE_P(
                       Build{"zanth61mk2", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV", 0}),
     [](const ::testing::TestParamInfo<Build> &info) { return std::string(info.param.name); });
 
+class LinkWatchReArmTaken : public ::testing::TestWithParam<Build> {};
+
+// A silence's re-arm taken by the reader (held there, as a thread the system does not schedule would), and the
+// instrument streaming again before the reader sends it: the frames waiting in the port are no silence. The reader
+// sends no command, whose purge would drop them, and every one of them gives its reading; the break then ends.
+TEST_P(LinkWatchReArmTaken, FramesWaitingBeforeTheReArmIsSentAreReadNotPurged)
+{
+    const Build b = GetParam();
+    std::string root = emu::MakeTempRoot(std::string("link_rearm_taken_") + b.name);
+    emu::Emulator dev(root, {std::string("COM4=") + b.device});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ChildResult r = RunProgramInChild(StartBuildIn(root, b.type, b.jix), [&dev, &root]() {
+        RecordEveryFrame(L"taken");
+        CHILD_CHECK(dev.ok("COM4 frames 0"));
+        CHILD_CHECK(InstrumentSilentAndHandled(20000));
+        HoldInstrumentReaders(READER_HOLD_BEFORE_REARM, true);
+        SetWatchTimeouts(kWatchTimeoutMs);
+        CHILD_CHECK(PlatformWaitFor(
+            [] { return InstrumentReArmState() == REARM_SENDING && nInstrumentReadersHeld > 0; }, 15000));
+        SetWatchTimeouts(kStillTimeoutMs);
+        dev.received("COM4");
+        const long nSentBefore = dev.count("COM4");
+        const int nReadingsBefore = nTotalReadingCount;
+        CHILD_CHECK(dev.ok("COM4 resume"));
+        CHILD_CHECK(PlatformWaitFor([] { return InstrumentPortUnread() > 0; }, 5000));
+        CHILD_CHECK(dev.ok("COM4 frames 0"));
+        const long nSent = dev.count("COM4") - nSentBefore;
+        HoldInstrumentReaders(READER_HOLD_BEFORE_REARM, false);
+        CHILD_CHECK(InstrumentSilentAndHandled(20000));
+        Facts facts;
+        facts.Set("framesSent", nSent);
+        facts.Set("readings", nTotalReadingCount - nReadingsBefore);
+        facts.Set("commandSent", dev.received("COM4").find('H') != std::string::npos);
+        facts.Set("noticeDown", PlatformWaitFor([] { return bConnLostNoticeShown == 0; }, 10000));
+        CHILD_CHECK(dev.ok("COM4 resume"));
+        return StopSavingFacts(facts, root);
+    }, 120);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.exitCode, 0);
+    Facts facts = Facts::Load(FactsPath(root));
+    EXPECT_GT(facts.Get("framesSent"), 0);
+    EXPECT_EQ(facts.Get("readings"), facts.Get("framesSent")) << "frames purged by the re-arm's exchange";
+    EXPECT_EQ(facts.Get("commandSent"), 0) << "the re-arm sent over frames waiting in the port";
+    EXPECT_EQ(facts.Get("noticeDown"), 1) << "the break did not end with the readings";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Em61, LinkWatchReArmTaken,
+    ::testing::Values(Build{"jix61lx2", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV", 1},
+                      Build{"zanth61mk2", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV", 0}),
+    [](const ::testing::TestParamInfo<Build> &info) { return std::string(info.param.name); });
+
 // One break, for every watched instrument and every way a link breaks: one ring, the notice up without a gap from
 // its first tick until data returns, one record in the recording run, and the readings back after it. A port lost
 // and found again within one tick of the watch is a break like any other, in AUTO and in WHEEL; in a wheel run the

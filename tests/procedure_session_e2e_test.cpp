@@ -41,6 +41,16 @@ constexpr int kMenuNulling = 504, kMenuCalibration = 516, kMenuDrift = 520;
 
 bool Same(double a, double b) { return std::fabs(a - b) < 1e-9; }
 
+// The program on the emulator's ports. These tests hold the instrument still between their steps: none of its
+// silences is a lost link (a re-arm under way as the frames start again would take some of those the procedure
+// counts).
+void UseEmulatorPortsHeldStill(bool bGps)
+{
+    UseEmulatorPorts(bGps);
+    dwInstrumentTimeoutMs = 60000;
+    dwEm384TimeoutMs = 60000;
+}
+
 // A nulling, filter calibration, calibration or drift collection runs (the handlers' own states).
 bool ProcedureRunning() { return nEm61ProcedureState < 0 || nCalProcedureState != 0; }
 
@@ -145,7 +155,7 @@ TEST_P(ProcedureEndsWithSession, ExitPutsBackWhatItSavedAndTheNextSessionRecords
     ASSERT_TRUE(dev.ok(p.values));
     const int nAt = c.atFirstReading ? 1 : p.middle;
     ChildResult r = RunProgramInChild(StartBuildIn(root, p.instrument, 1), [&]() {
-        UseEmulatorPorts(false);
+        UseEmulatorPortsHeldStill(false);
         nSurveyMode = 0;
         p.keep();
         CHILD_CHECK(StandByWithFile(p.file));
@@ -234,7 +244,7 @@ TEST_P(ProcedureStartedOverAnother, IsRefusedAndChangesNothing)
     ASSERT_TRUE(dev.ready()) << dev.error();
     ASSERT_TRUE(dev.ok(run.values));
     ChildResult r = RunProgramInChild(StartBuildIn(root, run.instrument, 1), [&]() {
-        UseEmulatorPorts(false);
+        UseEmulatorPortsHeldStill(false);
         nSurveyMode = 0;
         run.keep();
         CHILD_CHECK(StandByWithFile(run.file));
@@ -342,7 +352,7 @@ TEST_P(Em38Mk2CalibrationCommitted, ExitOrGoInItsLastStepKeepsTheSavedOffsets)
     ASSERT_TRUE(dev.ready()) << dev.error();
     ASSERT_TRUE(dev.ok("COM4 value 40 2 60 3 dipole=V"));
     ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM38MK2, 1), [&]() {
-        UseEmulatorPorts(false);
+        UseEmulatorPortsHeldStill(false);
         nSurveyMode = 0;
         KeepCoefficients();
         CHILD_CHECK(StandByWithFile(L"mk2committed.dat"));
@@ -421,7 +431,7 @@ TEST_P(Em384CalibrationCommitted, ExitOrGoInTheCarrierStepKeepsTheAcceptedCalibr
     ASSERT_TRUE(dev.ok("COM4 value 300 5 450 -8 600 12 750 -15"));
     const std::string path = root + "/C/data/em384committed.dat";
     ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM384, 1), [&]() {
-        UseEmulatorPorts(false);
+        UseEmulatorPortsHeldStill(false);
         nSurveyMode = 0;
         KeepCoefficients();
         CHILD_CHECK(StandByWithFile(L"em384committed.dat"));
@@ -531,7 +541,7 @@ TEST_P(NullingCompleted, LeavingTheProgramKeepsItsOffsets)
     ASSERT_TRUE(dev.ready()) << dev.error();
     ASSERT_TRUE(dev.ok(c.values));
     ChildResult r = RunProgramInChild(StartBuildIn(root, c.instrument, 1), [&]() {
-        UseEmulatorPorts(false);
+        UseEmulatorPortsHeldStill(false);
         nSurveyMode = 0;
         KeepEm61Values();
         CHILD_CHECK(StandByWithFile(c.file));  // (the file's creation saves the settings with the offsets before)
@@ -580,7 +590,7 @@ TEST_P(NullingLeft, NextFileRecordsTheOffsetsAsBefore)
     ASSERT_TRUE(dev.ok(c.values));
     const std::string next = root + "/C/data/next_" + std::string(c.name) + (c.instrument == INSTRUMENT_EM61MK2 ? ".P61" : ".TX2");
     ChildResult r = RunProgramInChild(StartBuildIn(root, c.instrument, 1), [&]() {
-        UseEmulatorPorts(false);
+        UseEmulatorPortsHeldStill(false);
         nSurveyMode = 0;
         KeepEm61Values();
         CHILD_CHECK(StandByWithFile(c.file));
@@ -632,7 +642,7 @@ TEST_P(SeriesAcrossNewLine, NewLineDropsTheSeries)
     ASSERT_TRUE(dev.ready()) << dev.error();
     ASSERT_TRUE(dev.ok("COM4 value -308.625 range=4"));
     ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM34, 1), [&]() {
-        UseEmulatorPorts(false);
+        UseEmulatorPortsHeldStill(false);
         nSurveyMode = 2;
         nDipoleMode = 0;                // "1 reading"
         dwInstrumentTimeoutMs = 10000;  // a reader held up on a loaded machine is no EM34-3 battery save
@@ -719,7 +729,7 @@ TEST(NullingUnderGo, GoAndQuickLineAreInertAndTheOffsetsAreRecorded)
     ASSERT_TRUE(dev.ok("COM4 value raw=103,103,103,103 gain=0 letter=T current=3141"));
     const std::string path = root + "/C/data/nulling.P61";
     ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM61MK2, 1), [&]() {
-        UseEmulatorPorts(false);
+        UseEmulatorPortsHeldStill(false);
         nSurveyMode = 0;
         KeepEm61Values();
         CHILD_CHECK(StandByWithFile(L"nulling.P61"));
@@ -779,7 +789,7 @@ TEST_P(NewLineStation, FirstReadingOfTheNewLineIsAtItsStartStation)
     ASSERT_TRUE(dev.ready()) << dev.error();
     ASSERT_TRUE(dev.ok("COM4 value raw=103,103,103,103 gain=0 letter=T current=3141"));
     ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM61MK2, 1), [&]() {
-        UseEmulatorPorts(false);
+        UseEmulatorPortsHeldStill(false);
         nSurveyMode = 0;
         nLineMode = c.lineMode;
         nLineDirection = 0;
@@ -892,7 +902,7 @@ void RunInProcedure(const std::string &name, const ProcedureCase &p, int nReadin
         ASSERT_TRUE(dev.ok("COM6 position 45.0 -75.0"));
     }
     ChildResult r = RunProgramInChild(StartBuildIn(root, p.instrument, 1), [&]() {
-        UseEmulatorPorts(bGps);
+        UseEmulatorPortsHeldStill(bGps);
         if (bGps) nGpsFormat = 1;
         nSurveyMode = 0;
         p.keep();
