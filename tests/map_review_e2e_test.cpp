@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <QImage>
 #include <cstdlib>
 #include <string>
@@ -423,11 +425,20 @@ TEST(MapReview, RefusedWithoutAFileAndAFarSurveyFitted)
 
         NewFileAndGo(L"C:\\data\\far.T61");
         const double dStartEast = dGpsPrevX;
-        CHILD_CHECK(dev.ok("COM6 walk 90 40 0"));
-        CHILD_CHECK(PlatformWaitFor([dStartEast] { return dGpsPrevX - dStartEast > 320.0; }, 30000));
+        // East in steps of 16 m, each one's fix taken and a reading recorded after it before the next step: the
+        // track is the same however slowly a busy machine handles the readings.
+        const double dStepDegrees = 16.0 / (111320.0 * std::cos(45.5 * M_PI / 180.0));
+        for (int nStep = 1; nStep <= 21; nStep++) {
+            char szPosition[64];
+            snprintf(szPosition, sizeof szPosition, "COM6 position 45.5 %.8f", -75.5 + nStep * dStepDegrees);
+            CHILD_CHECK(dev.ok(szPosition));
+            const double dTarget = dStartEast + nStep * 16.0 - 2.0;
+            CHILD_CHECK(PlatformWaitFor([dTarget] { return dGpsPrevX >= dTarget; }, 10000));
+            const int nReadings = nTotalReadingCount;
+            CHILD_CHECK(PlatformWaitFor([nReadings] { return nTotalReadingCount > nReadings; }, 10000));
+        }
         PlatformPressKey(kKeySpace);
         CHILD_CHECK(nRecordingState == -1);
-        CHILD_CHECK(dev.ok("COM6 walk 0 0"));
         facts.Set("tilesEast", (long long)((dExtentMaxX - dExtentMinX) / nMapSize));
 
         PlatformPressKey('I');
