@@ -210,7 +210,10 @@ private:
     }
     static constexpr int kFirstToneWindows = 3;  // windows of the first tone that start a tick
     static constexpr int kToneWindows = 6;       // windows of the second tone that make it heard
-    static constexpr int kGapWindows = 9;        // windows without the second tone that its stretch may hold
+    // Windows without the second tone that its stretch may hold: a sound server that a busy machine stalls for up to
+    // half a second in the middle of the tone still plays all of it. The next play starts only once this one is
+    // heard, so no stretch spans two plays.
+    static constexpr int kGapWindows = 50;
     pid_t recorder_ = -1;
     int in_ = -1;
     std::thread reader_;
