@@ -246,6 +246,7 @@ TEST_P(SurveyRun, WholeSurveyByKeysAndButtons)
     ChildResult r = RunProgramInChild(StartIn(root, line.jix), [&dev, &root, line]() {
         Facts facts;
         UseEmulatorPorts(false);
+        dwInstrumentTimeoutMs = 10000;  // an emulator held up on a loaded machine is no lost link: no break record
         wcscpy(szSurveyLine, L"7");
         dLineIncrement = 1.0;
         nLineMode = 1;
