@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -563,6 +564,24 @@ void RecordEveryFrame(const std::wstring &stem)
     CHILD_CHECK(PlatformWaitFor([] { return nTotalReadingCount >= 2 && bConnLostNoticeShown == 0; }, 10000));
 }
 
+// The instrument streams into the port while the readers are held at nPoint (held already): once its first bytes
+// wait in the port, `whileStreaming` runs, then the instrument stops, the hold ends and every frame is handled. The
+// facts get the frames sent and the readings taken from the resume on.
+void FramesThroughAHold(emu::Emulator &dev, int nPoint, const std::function<void()> &whileStreaming, Facts *facts)
+{
+    const long nSentBefore = dev.count("COM4");
+    const int nReadingsBefore = nTotalReadingCount;
+    CHILD_CHECK(dev.ok("COM4 resume"));
+    CHILD_CHECK(PlatformWaitFor([] { return InstrumentPortUnread() > 0; }, 5000));
+    whileStreaming();
+    CHILD_CHECK(dev.ok("COM4 frames 0"));
+    const long nSent = dev.count("COM4") - nSentBefore;
+    HoldInstrumentReaders(nPoint, false);
+    CHILD_CHECK(InstrumentSilentAndHandled(20000));
+    facts->Set("framesSent", nSent);
+    facts->Set("readings", nTotalReadingCount - nReadingsBefore);
+}
+
 class LinkWatchHeldReader : public ::testing::TestWithParam<Build> {};
 
 // The reader held before its read of the port for three time-outs while the instrument streams into the port (as a
@@ -579,26 +598,18 @@ TEST_P(LinkWatchHeldReader, ReaderHeldWhileTheInstrumentStreamsIsNoSilenceAndLos
         // The frames are counted from a still instrument whose every frame has been handled.
         CHILD_CHECK(dev.ok("COM4 frames 0"));
         CHILD_CHECK(InstrumentSilentAndHandled(20000));
-        const long nSentBefore = dev.count("COM4");
-        const int nReadingsBefore = nTotalReadingCount;
         HoldInstrumentReaders(READER_HOLD_AT_READ, true);
         CHILD_CHECK(PlatformWaitFor([] { return nInstrumentReadersHeld > 0; }, 5000));
-        CHILD_CHECK(dev.ok("COM4 resume"));
-        CHILD_CHECK(PlatformWaitFor([] { return InstrumentPortUnread() > 0; }, 5000));
-        WatchSeen seen;
-        seen.Start(root, "held");
-        SetWatchTimeouts(kWatchTimeoutMs);
-        WatchThreeTimeouts();
         Facts facts;
-        seen.Save(&facts);
-        facts.Set("unreadAfterHold", InstrumentPortUnread());
-        SetWatchTimeouts(kStillTimeoutMs);
-        CHILD_CHECK(dev.ok("COM4 frames 0"));
-        const long nSent = dev.count("COM4") - nSentBefore;
-        HoldInstrumentReaders(READER_HOLD_AT_READ, false);
-        CHILD_CHECK(InstrumentSilentAndHandled(20000));
-        facts.Set("framesSent", nSent);
-        facts.Set("readings", nTotalReadingCount - nReadingsBefore);
+        FramesThroughAHold(dev, READER_HOLD_AT_READ, [&root, &facts] {
+            WatchSeen seen;
+            seen.Start(root, "held");
+            SetWatchTimeouts(kWatchTimeoutMs);
+            WatchThreeTimeouts();
+            seen.Save(&facts);
+            facts.Set("unreadAfterHold", InstrumentPortUnread());
+            SetWatchTimeouts(kStillTimeoutMs);
+        }, &facts);
         facts.Set("framesPerReading", nFramesPerReading);
         CHILD_CHECK(dev.ok("COM4 resume"));
         return StopSavingFacts(facts, root);
@@ -713,17 +724,8 @@ TEST_P(LinkWatchReArmTaken, FramesWaitingBeforeTheReArmIsSentAreReadNotPurged)
             [] { return InstrumentReArmState() == REARM_SENDING && nInstrumentReadersHeld > 0; }, 15000));
         SetWatchTimeouts(kStillTimeoutMs);
         dev.received("COM4");
-        const long nSentBefore = dev.count("COM4");
-        const int nReadingsBefore = nTotalReadingCount;
-        CHILD_CHECK(dev.ok("COM4 resume"));
-        CHILD_CHECK(PlatformWaitFor([] { return InstrumentPortUnread() > 0; }, 5000));
-        CHILD_CHECK(dev.ok("COM4 frames 0"));
-        const long nSent = dev.count("COM4") - nSentBefore;
-        HoldInstrumentReaders(READER_HOLD_BEFORE_REARM, false);
-        CHILD_CHECK(InstrumentSilentAndHandled(20000));
         Facts facts;
-        facts.Set("framesSent", nSent);
-        facts.Set("readings", nTotalReadingCount - nReadingsBefore);
+        FramesThroughAHold(dev, READER_HOLD_BEFORE_REARM, [] {}, &facts);
         facts.Set("commandSent", dev.received("COM4").find('H') != std::string::npos);
         facts.Set("noticeDown", PlatformWaitFor([] { return bConnLostNoticeShown == 0; }, 10000));
         CHILD_CHECK(dev.ok("COM4 resume"));
