@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -80,6 +81,9 @@ Emulator::Emulator(const std::string& root, const std::vector<std::string>& port
     argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
+        // The emulator stands in for instruments and receivers, which keep their pace whatever the computer does: on
+        // a busy machine it goes before the programs under test where the system allows it (else as it is).
+        setpriority(PRIO_PROCESS, 0, -5);
         dup2(in[0], 0);
         dup2(out[1], 1);
         execv(argv[0], argv.data());
