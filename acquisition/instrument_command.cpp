@@ -24,9 +24,10 @@ static void WriteCommandByte(HANDLE hPort, char c)
 // "OK"): the other ends the answer window as a failed try and changes nothing. hPark, when open, is the reader the
 // session parks for its command: suspended once the lock is held, before the purge. A reader's exchange
 // (bFromReader) writes a try only while the session has not suspended the reader and the request it serves still
-// holds (pfRequestHolds): otherwise it returns -1. It is refused too (-1) when bytes wait in the port before its
-// purge: the instrument has spoken again since the silence the re-arm was asked for, and the purge would drop
-// its frames; the reader reads them instead.
+// holds (pfRequestHolds): otherwise it returns -1. A silence's re-arm ("H","X") is refused too (-1) when bytes
+// wait in the port before its purge: the instrument has spoken again since the silence, and the purge would drop
+// its frames; the reader reads them instead. The wheel's re-arm ("H","W", after a port lost and found again) is
+// sent over them: they may be frames of another mode, and the run needs the wheel's.
 static int ExchangeInstrumentCommand(char c1, char c2, int bReopen, int nRequiredReply, int bFromReader,
                                      int (*pfRequestHolds)() = nullptr, HANDLE hPark = INVALID_HANDLE_VALUE)
 {
@@ -39,7 +40,7 @@ static int ExchangeInstrumentCommand(char c1, char c2, int bReopen, int nRequire
         UnlockPortExchange(1);
         return -1;
     }
-    if (bFromReader && InstrumentPortHoldsUnreadBytes()) {
+    if (bFromReader && c2 == 'X' && InstrumentPortHoldsUnreadBytes()) {
         UnlockPortExchange(1);
         return -1;
     }

@@ -50,10 +50,11 @@
 // restarts the silence); in the wheel run at each tick until one of this break is answered. A request belongs to
 // the mode it was asked in: a mode change withdraws it, whether a reader has taken it or not, and a reader writes
 // its command only while the request still holds and the session has not parked it (checked under the port's
-// exchange lock at each try, the lock the session holds for its own command), and only while no byte waits unread
-// in the port before its first try (the instrument spoke again since the silence, and the exchange's purge would
-// drop its frames: the reader reads them instead); a request refused so is dropped, and the watch asks again in the
-// mode that holds when a tick finds it due. A request that no longer fits the break is
+// exchange lock at each try, the lock the session holds for its own command), and a silence's "H","X" only while no
+// byte waits unread in the port before its first try (the instrument spoke again since the silence, and the
+// exchange's purge would drop its frames: the reader reads them instead; the wheel's "H","W" after a lost port is
+// sent over them, which may be frames of another mode); a request refused so is dropped, and the watch asks again
+// in the mode that holds when a tick finds it due. A request that no longer fits the break is
 // withdrawn and asked again. A reader stores its answer only over its own request of its own session: a new
 // session's reset is never undone.
 //
