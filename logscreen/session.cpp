@@ -177,7 +177,7 @@ void PauseReaderAndScreen()
         }
         break;
     case 1:
-        SendInstrumentCommandParking(hInstrumentThread2, 'H', 'X');
+        NoteSessionModeCommand(SendInstrumentCommandParking(hInstrumentThread2, 'H', 'X'));
         WaitMilliseconds(100);
         ReturnToMainReader();
         break;
@@ -344,6 +344,7 @@ int StartLogging()
             if (nInstrumentCmdReply == 1 && hTriggerEvent.load()) SetEvent(hTriggerEvent);
             bAnswered = SendInstrumentCommandParking(hInstrumentThread, 'H', 'W');
             if (bAnswered) {
+                NoteSessionModeCommand(1);
                 WaitMilliseconds(1300);
                 PurgeInstrumentPortForCommand();
                 // Only the EM61-MK2 has a wheel reader; without one the main reader goes on.
@@ -410,6 +411,7 @@ int StartLogging()
 
 int PauseLogging()
 {
+    WatchLinkBeforeSessionCommand(hwndLog);
     nRecordingState = -1;
     if (nInstrumentType == INSTRUMENT_EM34 && nSurveyModePrev == 2 && nEm34Configuration > 1)
         ShowEm34ReadingOfStation(0, 0);

@@ -151,7 +151,7 @@ TEST_F(LogScreenWindowTest, TriggeredLinkWatchPollsNoticesRingsAndRecords)
     nInstrumentCmdReply = 1;
     nSurveyModeSaved = 0;
     dwInstrumentTimeoutMs = 200;
-    dwInstrumentByteTick = GetTickCount() - 1000;
+    dwInstrumentHeardTick = GetTickCount() - 1000;
     bDisconnectAlarm = 1;
     ResetInstrumentLink();
     bConnLostNoticeShown = 0;
@@ -214,7 +214,7 @@ TEST_F(LogScreenWindowTest, ATickStoredAfterTheTimersNowIsNoSilence)
     nSurveyModeSaved = 0;
     nSurveyModePrev = 0;
     dwInstrumentTimeoutMs = 200;
-    dwInstrumentByteTick = GetTickCount() - 1000;
+    dwInstrumentHeardTick = GetTickCount() - 1000;
     for (int type : aTypes) {
         nInstrumentType = type;
         ResetInstrumentLink();
@@ -296,7 +296,7 @@ TEST_F(LogScreenWindowTest, EachInstrumentsSilenceCountsOnlyWhereItsBranchWatche
         const size_t nSoundsBefore = PlatformSoundLog().size();
         const DWORD dwNow = GetTickCount();
         dwInstrumentDataTick = dwNow - 1000;
-        dwInstrumentByteTick = dwNow - (DWORD)std::max(1000, c.frameAgeMs);
+        dwInstrumentHeardTick = dwNow - (DWORD)std::max(1000, c.frameAgeMs);
         adwFrameTick[0] = dwNow - (DWORD)c.frameAgeMs;
         for (int i = 0; i < 3; i++) SendMessage(hwndLog, WM_TIMER, 1, 0);
         EXPECT_EQ(bConnLostNoticeShown.load(), c.notice);
@@ -354,7 +354,7 @@ TEST_F(LogScreenWindowTest, ASilenceIsOnlyTimeInWhichThePortDeliveredNoByte)
             const DWORD dwNow = GetTickCount();
             dwInstrumentDataTick = dwNow - 5000;
             adwFrameTick[0] = dwNow - 5000;
-            dwInstrumentByteTick = dwNow - (DWORD)st.byteAgeMs;
+            dwInstrumentHeardTick = dwNow - (DWORD)st.byteAgeMs;
             nInstrumentScreenWaits = st.screenWaits;
             SendMessage(hwndLog, WM_TIMER, 1, 0);
             nInstrumentScreenWaits = 0;
@@ -383,7 +383,7 @@ TEST_F(LogScreenWindowTest, Em61Mk2NoticePaintedOverByALateReadingIsDrawnAgainAt
     bConnLostNoticeShown = 0;
     const DWORD dwNow = GetTickCount();
     dwInstrumentDataTick = dwNow - 1000;
-    dwInstrumentByteTick = dwNow - 1000;
+    dwInstrumentHeardTick = dwNow - 1000;
     const COLORREF clrNotice = RGB(255, 0, 0);
     SendMessage(hwndLog, WM_TIMER, 1, 0);
     ASSERT_EQ(bConnLostNoticeShown.load(), 1);
@@ -452,7 +452,7 @@ TEST_F(LogScreenWindowTest, ANoticeDrawnBetweenAReadersLabelsAndItsReturnIsClear
         SCOPED_TRACE(c.type);
         nInstrumentType = c.type;
         bConnLostNoticeShown = 0;
-        dwInstrumentDataTick = dwInstrumentByteTick = GetTickCount() - 1000;
+        dwInstrumentDataTick = dwInstrumentHeardTick = GetTickCount() - 1000;
         SendMessage(hwndLog, WM_TIMER, 1, 0);
         ASSERT_EQ(bConnLostNoticeShown.load(), 1);
         ASSERT_GT(survey::CountColourInRect(hwndNumbers, rcClient, RGB(255, 0, 0)), 0);
