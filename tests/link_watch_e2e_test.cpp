@@ -1807,3 +1807,153 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Instrument> &info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+const Instrument kEm61s[] = {{"em61mk2", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV"},
+                             {"em61lx2", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV"}};
+
+// A break begun in stand-by (the instrument silent) and still on at a wheel "&Go": the Go's own "H","W", answered,
+// stands for the break's re-arm. The watch's ticks after it send nothing more; the break is recorded once in the
+// run (its first tick).
+class LinkWheelGoOverBreak : public ::testing::TestWithParam<Instrument> {};
+
+TEST_P(LinkWheelGoOverBreak, TheGosAnsweredCommandStandsForTheBreaksReArm)
+{
+    const Instrument c = GetParam();
+    std::string root = emu::MakeTempRoot(std::string("link_wheel_go_break_") + c.name);
+    emu::Emulator dev(root, {std::string("COM4=") + c.device});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ChildResult r = RunProgramInChild(StartBuildIn(root, c.type, 1), [&dev, &root]() {
+        StandByInMode(0, L"gobreak");
+        CHILD_CHECK(PlatformWaitFor([] { return nTotalReadingCount >= 0 && bConnLostNoticeShown == 0; }, 10000));
+        CHILD_CHECK(dev.ok("COM4 frames 0"));
+        SetWatchTimeouts(kWatchTimeoutMs);
+        std::string sent;
+        CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 1; }, 15000));
+        CHILD_CHECK(CommandArrives(dev, "HX", &sent));
+        // The watch stopped once its re-arm is done; the wheel "&Go" over the break.
+        CHILD_CHECK(PlatformWaitFor([] { return InstrumentReArmPending() == 0; }, 15000));
+        KillTimer(hwndLog, 1);
+        CHILD_CHECK(PlatformWaitFor([] { return InstrumentReArmPending() == 0; }, 15000));
+        dev.received("COM4");
+        nSurveyMode = 1;
+        PlatformPressKey('G');
+        CHILD_CHECK(nRecordingState == 1);
+        Facts facts;
+        // Three ticks of the watch in the run, then whatever they asked is done.
+        for (int i = 0; i < 3; i++) SendMessage(hwndLog, WM_TIMER, 1, 0);
+        CHILD_CHECK(PlatformWaitFor([] { return InstrumentReArmPending() == 0; }, 15000));
+        std::string sinceGo;
+        CHILD_CHECK(CommandArrives(dev, "HW", &sinceGo));
+        facts.Set("commands", (long long)CountOf(sinceGo, "HW") + (long long)CountOf(sinceGo, "HX"));
+        facts.Set("noticeUp", bConnLostNoticeShown == 1);
+        facts.Set("breaksInRun", BreaksInRun(root, "gobreak", 1));
+        SetWatchTimeouts(kStillTimeoutMs);
+        return StopSavingFacts(facts, root);
+    }, 150);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.exitCode, 0);
+    Facts facts = Facts::Load(FactsPath(root));
+    EXPECT_EQ(facts.Get("commands"), 1) << "the break re-armed again after the Go's answered \"H\",\"W\"";
+    EXPECT_EQ(facts.Get("noticeUp"), 1) << "the break ended without data";
+    EXPECT_EQ(facts.Get("breaksInRun"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Em61, LinkWheelGoOverBreak, ::testing::ValuesIn(kEm61s),
+                         [](const ::testing::TestParamInfo<Instrument> &info) { return std::string(info.param.name); });
+
+// The pause of an EM61-MK2 wheel run while another exchange holds the port's lock past the pause's wait: the wheel
+// reader is parked all the same (it never shares the port with the main reader in the stand-by), and the pause's
+// "H","X", which could not go out, reaches the instrument once the port is free. The control: the same pause with
+// the lock free sends its "H","X" at once.
+TEST(LinkWheelPauseLock, TheWheelPauseParksItsReaderWhenTheLockDoesNotCome)
+{
+    for (int bHeld : {0, 1}) {
+        SCOPED_TRACE(bHeld);
+        std::string root = emu::MakeTempRoot(std::string("link_wheel_pause_lock_") + (bHeld ? "held" : "free"));
+        emu::Emulator dev(root, {"COM4=em61mk2:static,answer=OV"});
+        ASSERT_TRUE(dev.ready()) << dev.error();
+        ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM61MK2, 1), [&dev, &root, bHeld]() {
+            WheelRunStanding(dev, L"pauselock");
+            std::atomic<int> nPhase{0};  // 1 the lock held, 2 let it go, -1 not had
+            std::thread holder([&nPhase, bHeld] {
+                if (!bHeld) return;
+                if (!LockPortExchange(1, 20000)) {
+                    nPhase = -1;
+                    return;
+                }
+                nPhase = 1;
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+                while (nPhase.load() != 2 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+                UnlockPortExchange(1);
+            });
+            const bool bLockAsCase = !bHeld || PlatformWaitFor([&nPhase] { return nPhase.load() != 0; }, 30000);
+            dev.received("COM4");
+            PlatformPressKey(kKeySpace);
+            Facts facts;
+            facts.Set("lockAsCase", bLockAsCase && nPhase.load() == (bHeld ? 1 : 0));
+            facts.Set("paused", nRecordingState == -1);
+            facts.Set("parked", PlatformWaitFor([] { return PlatformThreadParked(hInstrumentThread2); }, 10000));
+            nPhase = 2;
+            holder.join();
+            std::string sent;
+            facts.Set("hx", CommandArrives(dev, "HX", &sent));
+            CHILD_CHECK(PlatformWaitFor([] { return InstrumentReArmPending() == 0; }, 15000));
+            facts.Set("auto", InstrumentMode(dev) == "auto");
+            return StopSavingFacts(facts, root);
+        }, 150);
+        ASSERT_TRUE(r.exited);
+        ASSERT_EQ(r.exitCode, 0);
+        Facts facts = Facts::Load(FactsPath(root));
+        EXPECT_EQ(facts.Get("lockAsCase"), 1);
+        EXPECT_EQ(facts.Get("paused"), 1);
+        EXPECT_EQ(facts.Get("parked"), 1) << "the wheel reader left reading the port in the stand-by";
+        EXPECT_EQ(facts.Get("hx"), 1) << "the pause's \"H\",\"X\" never reached the instrument";
+        EXPECT_EQ(facts.Get("auto"), 1) << "the instrument left in its wheel mode";
+    }
+}
+
+// A pause of a wheel run right after the port was lost and found again, before the watch's next tick: the pause's
+// "H","X" goes out on the port that is open then (the instrument leaves its wheel mode), and the loss is recorded
+// as a break of the run. The control: the same pause without the replug records no break.
+class LinkWheelPauseAfterReplug : public ::testing::TestWithParam<Instrument> {};
+
+TEST_P(LinkWheelPauseAfterReplug, ThePausesCommandGoesOutOnThePortFoundAgain)
+{
+    const Instrument c = GetParam();
+    for (int bReplug : {0, 1}) {
+        SCOPED_TRACE(bReplug);
+        std::string root = emu::MakeTempRoot(std::string("link_wheel_pause_replug_") + c.name + (bReplug ? "" : "_c"));
+        emu::Emulator dev(root, {std::string("COM4=") + c.device});
+        ASSERT_TRUE(dev.ready()) << dev.error();
+        ChildResult r = RunProgramInChild(StartBuildIn(root, c.type, 1), [&dev, &root, bReplug]() {
+            WheelRunStanding(dev, L"pausereplug");
+            CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 0; }, 10000));
+            const int nBreaksBefore = BreaksInRun(root, "pausereplug", 1);
+            dev.received("COM4");
+            if (bReplug) CHILD_CHECK(dev.ok("COM4 reopen"));
+            PlatformPressKey(kKeySpace);
+            Facts facts;
+            facts.Set("paused", nRecordingState == -1);
+            std::string sent;
+            facts.Set("hx", CommandArrives(dev, "HX", &sent));
+            CHILD_CHECK(PlatformWaitFor([] { return InstrumentReArmPending() == 0; }, 15000));
+            facts.Set("auto", InstrumentMode(dev) == "auto");
+            facts.Set("breaks", BreaksInRun(root, "pausereplug", 1) - nBreaksBefore);
+            return StopSavingFacts(facts, root);
+        }, 150);
+        ASSERT_TRUE(r.exited);
+        ASSERT_EQ(r.exitCode, 0);
+        Facts facts = Facts::Load(FactsPath(root));
+        EXPECT_EQ(facts.Get("paused"), 1);
+        EXPECT_EQ(facts.Get("hx"), 1) << "the pause's \"H\",\"X\" lost with the old port";
+        EXPECT_EQ(facts.Get("auto"), 1) << "the instrument left in its wheel mode";
+        EXPECT_EQ(facts.Get("breaks"), bReplug) << "break records in the run";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Em61, LinkWheelPauseAfterReplug, ::testing::ValuesIn(kEm61s),
+                         [](const ::testing::TestParamInfo<Instrument> &info) { return std::string(info.param.name); });
+
+}  // namespace
