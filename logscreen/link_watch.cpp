@@ -204,7 +204,7 @@ ReArmOrder DecideReArm(bool bSilentTick)
     const bool bWheel = InWheelRun();
     order.nReader = bWheel && nInstrumentType == INSTRUMENT_EM61MK2 ? READER_WHEEL : READER_MAIN;
     order.chSecond = bWheel ? 'W' : 'X';
-    if (!IsOpen(hInstrumentPort)) return order;
+    if (bInstrumentPortLost == 1) return order;
     if (instrumentLink.bCommandOwed) {
         order.bAsk = !bWheel || !instrumentLink.bCauseAnswered;
         return order;

@@ -1957,3 +1957,57 @@ INSTANTIATE_TEST_SUITE_P(Em61, LinkWheelPauseAfterReplug, ::testing::ValuesIn(kE
                          [](const ::testing::TestParamInfo<Instrument> &info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A reader held up with a frame it read before the pause (its reading waits for the screen, which is busy with the
+// key): the frame arrived in the run and is a reading of it, recorded with its own tick; frames that arrive after
+// the pause are none.
+class LinkPauseHeldFrame : public ::testing::TestWithParam<Instrument> {};
+
+TEST_P(LinkPauseHeldFrame, AFrameThatArrivedBeforeThePauseIsAReadingOfTheRun)
+{
+    const Instrument c = GetParam();
+    std::string root = emu::MakeTempRoot(std::string("link_pause_held_frame_") + c.name);
+    emu::Emulator dev(root, {std::string("COM4=") + c.device});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ChildResult r = RunProgramInChild(StartBuildIn(root, c.type, 1), [&dev, &root]() {
+        RecordEveryFrame(L"held");
+        // The screen's thread takes no message now: a reader that reads a frame waits with it for the screen.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (PlatformSentMessagesWaiting() == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        CHILD_CHECK(PlatformSentMessagesWaiting() > 0);
+        const DWORD dwHeld = adwFrameTick[0];
+        PlatformPressKey(kKeySpace);
+        CHILD_CHECK(nRecordingState == -1);
+        const DWORD dwPaused = GetTickCount();
+        // The held reading taken, and a few frames of the stand-by after it.
+        const int nCount = nInstrumentDataCount;
+        CHILD_CHECK(PlatformWaitFor([nCount] { return (int)nInstrumentDataCount >= nCount + 3; }, 15000));
+        CHILD_CHECK(dev.ok("COM4 frames 0"));
+        CHILD_CHECK(InstrumentSilentAndHandled(20000));
+        Facts facts;
+        facts.Set("held", dwHeld);
+        facts.Set("paused", dwPaused);
+        facts.Set("recordBytes", DataRecordBytes());
+        return StopSavingFacts(facts, root);
+    }, 150);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.exitCode, 0);
+    Facts facts = Facts::Load(FactsPath(root));
+    bool bHeldRecorded = false;
+    int nAfterPause = 0;
+    for (const Record &rec : SplitRecords(ReadDataFile(root, "held"), (size_t)facts.Get("recordBytes"))) {
+        if (std::string("TDEFMNPQ").find(rec.Kind()) == std::string::npos || rec.Tick() < 0) continue;
+        bHeldRecorded = bHeldRecorded || rec.Tick() == facts.Get("held");
+        nAfterPause += (int32_t)((DWORD)rec.Tick() - (DWORD)facts.Get("paused")) > 0;
+    }
+    EXPECT_TRUE(bHeldRecorded) << "the frame read before the pause is no reading of the run";
+    EXPECT_EQ(nAfterPause, 0) << "frames of the stand-by recorded";
+}
+
+INSTANTIATE_TEST_SUITE_P(Em61, LinkPauseHeldFrame, ::testing::ValuesIn(kEm61s),
+                         [](const ::testing::TestParamInfo<Instrument> &info) { return std::string(info.param.name); });
+
+}  // namespace
