@@ -322,9 +322,10 @@ TEST_F(LogScreenWindowTest, EachInstrumentsSilenceCountsOnlyWhereItsBranchWatche
     nInstrumentType = INSTRUMENT_EM61MK2;
 }
 
-// Silence is time in which the instrument port delivered no byte. A byte within the time-out, or a reader waiting
-// for the screen to take its reading (the screen busy with a redraw or a map rebuild), is no silence, whatever
-// the age of the last reading; for every watched instrument, the EM38-4 measuring from its last frame.
+// Silence is time in which no reader accepted a frame (nor came back to the port). A frame within the time-out, or
+// a reader waiting for the screen to take its reading (the screen busy with a redraw or a map rebuild), is no
+// silence, whatever the age of the watch's own clock; for every watched instrument, the EM38-4 measuring from its
+// last frame.
 TEST_F(LogScreenWindowTest, ASilenceIsOnlyTimeInWhichThePortDeliveredNoByte)
 {
     const int aTypes[] = {INSTRUMENT_EM61MK2, INSTRUMENT_EM61LX2, INSTRUMENT_EM31MK2, INSTRUMENT_EM34,
@@ -341,9 +342,9 @@ TEST_F(LogScreenWindowTest, ASilenceIsOnlyTimeInWhichThePortDeliveredNoByte)
         int byteAgeMs, screenWaits, silent;
     };
     const Step aStep[] = {
-        {"a byte within the time-out", 50, 0, 0},
+        {"a frame within the time-out", 50, 0, 0},
         {"a reader waiting for the screen", 5000, 1, 0},
-        {"no byte, no reader waiting", 5000, 0, 1},
+        {"no frame, no reader waiting", 5000, 0, 1},
     };
     for (int type : aTypes) {
         for (const Step &st : aStep) {
