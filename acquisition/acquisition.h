@@ -89,14 +89,19 @@ int SendInstrumentCommand(char c1, char c2, int bReopen);
 // A command of the session at a mode change: the reader that reads the port now (hReader, none when invalid) is
 // suspended, the port purged and the command sent under one hold of the port's exchange lock, so that no other
 // exchange comes between (a re-arm the reader has under way ends first). The same result as SendInstrumentCommand.
+// The reader is parked on every path: when the lock does not come in time it is suspended all the same (it parks at
+// its next gate, holding nothing, and a try of its own exchange finds it suspended), and nothing is sent (0).
 int SendInstrumentCommandParking(HANDLE hReader, char c1, char c2);
 // A re-arm of a running instrument, sent by a reader: the same exchange, but only the confirmation that chose the
 // decoding mode at the start of the run (nInstrumentCmdReply) confirms; the other one is a failed try, like no
-// answer, and never changes the mode. Returns 1 when confirmed, 0 when not, -1 when nothing more was sent because,
-// at a try's writing (under the port's exchange lock, which the session holds to suspend a reader and to send its
-// own command), the calling reader is suspended or the request it serves no longer holds (pfRequestHolds, when
-// given, returns 0).
-int SendInstrumentReArm(char c1, char c2, int (*pfRequestHolds)() = nullptr);
+// answer, and never changes the mode. Nothing waiting in the port is purged: every byte the answer windows read
+// that is not the answer is kept in pKept (at most nKeptMax, their count in *pnKept) for the reader to frame, so
+// that no frame of the instrument is lost to the command. Returns 1 when confirmed, 0 when not, -1 when nothing
+// more was sent because, at a try's writing (under the port's exchange lock, which the session holds to suspend a
+// reader and to send its own command), the calling reader is suspended or the request it serves no longer holds
+// (pfRequestHolds, when given, returns 0).
+int SendInstrumentReArm(char c1, char c2, int (*pfRequestHolds)() = nullptr, unsigned char *pKept = nullptr,
+                        int nKeptMax = 0, int *pnKept = nullptr);
 
 // ---------------------------------------------------------------------------------------------------------------
 // Instrument readers
@@ -115,15 +120,16 @@ extern std::atomic<int> bInstrumentPortLost;
 // state; they never begin or end a break themselves.
 // - nInstrumentDataCount: frames and sentences a reader accepted (and simulated frames), counted up at each one.
 //   Only a change of it ends a break; a byte that is no part of an accepted frame never does.
-// - dwInstrumentByteTick: the tick of the last byte read, or of a reader's return to the port (when it starts
-//   listening, or comes back from waiting for the logging screen): silence is measured from it, so that a byte
-//   waiting or read is no silence.
+// - dwInstrumentHeardTick: the tick of the last frame or sentence a reader accepted, or of a reader's return to
+//   the port (when it starts listening, comes back from waiting for the logging screen, or from a re-arm, whose
+//   answer gives the instrument a second to start again: a tick ahead of now). Silence is measured from it: bytes
+//   read that make no frame are silence; bytes still waiting unread in the port are not (the watch looks there).
 // - dwInstrumentDataTick: the link's own clock (the last frame accepted, or the watch's request of a triggered
 //   reading); never a frame's stamp: a frame handed over carries its own arrival in adwFrameTick[0] (or with the
 //   posted message).
 // - nInstrumentScreenWaits: readers now waiting for the logging screen to take a reading (time that is no silence).
 extern std::atomic<unsigned> nInstrumentDataCount;
-extern std::atomic<DWORD> dwInstrumentByteTick;
+extern std::atomic<DWORD> dwInstrumentHeardTick;
 extern std::atomic<int> nInstrumentScreenWaits;
 
 // The re-arm the link watch asks of one instrument reader: the reader the session runs now (the main reader
@@ -133,8 +139,11 @@ extern std::atomic<int> nInstrumentScreenWaits;
 // the instrument answered.
 enum InstrumentReaderRole { READER_MAIN = 1, READER_WHEEL = 2 };
 enum ReArmState { REARM_NONE = 0, REARM_ASKED, REARM_SENDING, REARM_ANSWERED, REARM_UNANSWERED };
-// nBreak: the watch's number of the break the re-arm serves; the answer keeps it (InstrumentReArmBreak).
-void AskInstrumentReArm(int nReader, char chSecond, unsigned nBreak);
+// nCause: the watch's number of the cause the re-arm serves (a break begun, a port lost); the answer keeps it
+// (InstrumentReArmBreak). bGivesWay: the request holds only while no frame has been accepted since it was asked
+// (the instrument spoke again: the reader reads it instead). Either way the reader reads what waits in the port
+// before it takes the request, and the exchange purges nothing.
+void AskInstrumentReArm(int nReader, char chSecond, unsigned nCause, bool bGivesWay);
 // A request no reader has taken yet is dropped; one under way goes on to its answer.
 void WithdrawInstrumentReArm();
 // A mode change of the session (Go, Pause): a request not taken yet is dropped, and one taken is sent no more (its

@@ -20,27 +20,38 @@ static void WriteCommandByte(HANDLE hPort, char c)
     WriteFile(hPort, &c, 1, &dwWritten, nullptr);
 }
 
+// Where the bytes of an answer window that are not the answer go: nowhere (a command of the session, which purged
+// the port first), or back to the reader that sent a re-arm (nothing purged).
+struct KeptBytes {
+    unsigned char *p = nullptr;
+    int nMax = 0;
+    int *pn = nullptr;
+    void Keep(unsigned char b) const
+    {
+        if (p && pn && *pn < nMax) p[(*pn)++] = b;
+    }
+};
+
 // The exchange. nRequiredReply -1 takes either confirmation and records it; 0 or 1 takes only that one ("OV" or
 // "OK"): the other ends the answer window as a failed try and changes nothing. hPark, when open, is the reader the
-// session parks for its command: suspended once the lock is held, before the purge. A reader's exchange
-// (bFromReader) writes a try only while the session has not suspended the reader and the request it serves still
-// holds (pfRequestHolds): otherwise it returns -1. A silence's re-arm ("H","X") is refused too (-1) when bytes
-// wait in the port before its purge: the instrument has spoken again since the silence, and the purge would drop
-// its frames; the reader reads them instead. The wheel's re-arm ("H","W", after a port lost and found again) is
-// sent over them: they may be frames of another mode, and the run needs the wheel's.
+// session parks for its command: suspended once the lock is held, before the purge, or when the lock does not come
+// (then nothing is sent). A reader's exchange (bFromReader) writes a try only while the session has not suspended
+// the reader and the request it serves still holds (pfRequestHolds): otherwise it returns -1. It purges nothing:
+// every byte its answer windows read, but the answer, goes back to the reader (kept).
 static int ExchangeInstrumentCommand(char c1, char c2, int bReopen, int nRequiredReply, int bFromReader,
-                                     int (*pfRequestHolds)() = nullptr, HANDLE hPark = INVALID_HANDLE_VALUE)
+                                     int (*pfRequestHolds)() = nullptr, HANDLE hPark = INVALID_HANDLE_VALUE,
+                                     const KeptBytes &kept = KeptBytes{})
 {
-    if (!LockPortExchange(1, dwExchangeLockWaitMs)) return 0;
+    const bool bPark = hPark != nullptr && hPark != INVALID_HANDLE_VALUE;
+    if (!LockPortExchange(1, dwExchangeLockWaitMs)) {
+        if (bPark) SuspendThread(hPark);
+        return 0;
+    }
     auto MayWrite = [bFromReader, pfRequestHolds] {
         return !bFromReader || (!CurrentThreadSuspended() && (!pfRequestHolds || pfRequestHolds()));
     };
-    if (hPark != nullptr && hPark != INVALID_HANDLE_VALUE) SuspendThread(hPark);
+    if (bPark) SuspendThread(hPark);
     if (!MayWrite()) {
-        UnlockPortExchange(1);
-        return -1;
-    }
-    if (bFromReader && c2 == 'X' && InstrumentPortHoldsUnreadBytes()) {
         UnlockPortExchange(1);
         return -1;
     }
@@ -56,8 +67,10 @@ static int ExchangeInstrumentCommand(char c1, char c2, int bReopen, int nRequire
         UnlockPortExchange(1);
         return 0;
     }
-    PurgeComm(hPort, PURGE_TXCLEAR);
-    PurgeComm(hPort, PURGE_RXCLEAR);
+    if (!bFromReader) {
+        PurgeComm(hPort, PURGE_TXCLEAR);
+        PurgeComm(hPort, PURGE_RXCLEAR);
+    }
     int nResult = 0;
     for (int nTry = 0; nTry < 3 && !nResult; ++nTry) {
         if (!MayWrite()) {
@@ -78,6 +91,7 @@ static int ExchangeInstrumentCommand(char c1, char c2, int bReopen, int nRequire
                 return 0;
             }
             if (dwRead != 1) continue;
+            kept.Keep(b);
             if (b == 'O') {
                 bOSeen = 1;
             } else if (b == 'K' || b == 'V') {
@@ -106,8 +120,13 @@ int SendInstrumentCommandParking(HANDLE hReader, char c1, char c2)
     return ExchangeInstrumentCommand(c1, c2, 0, -1, 0, nullptr, hReader);
 }
 
-int SendInstrumentReArm(char c1, char c2, int (*pfRequestHolds)())
+int SendInstrumentReArm(char c1, char c2, int (*pfRequestHolds)(), unsigned char *pKept, int nKeptMax, int *pnKept)
 {
     int nChosen = nInstrumentCmdReply;
-    return ExchangeInstrumentCommand(c1, c2, 0, nChosen == 0 || nChosen == 1 ? nChosen : -1, 1, pfRequestHolds);
+    KeptBytes kept;
+    kept.p = pKept;
+    kept.nMax = nKeptMax;
+    kept.pn = pnKept;
+    return ExchangeInstrumentCommand(c1, c2, 0, nChosen == 0 || nChosen == 1 ? nChosen : -1, 1, pfRequestHolds,
+                                     INVALID_HANDLE_VALUE, kept);
 }

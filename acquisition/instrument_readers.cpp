@@ -21,7 +21,7 @@ std::atomic<int> nInstrumentThreadState{0}, nGpsThreadState{0}, nTiltThreadState
 std::atomic<int> bInstrumentIdle{1}, bConnLostNoticeShown{0};
 std::atomic<int> bInstrumentPortLost{0};
 std::atomic<unsigned> nInstrumentDataCount{0};
-std::atomic<DWORD> dwInstrumentByteTick{0};
+std::atomic<DWORD> dwInstrumentHeardTick{0};
 std::atomic<int> nInstrumentScreenWaits{0};
 std::atomic<HANDLE> hTriggerEvent{nullptr};
 std::atomic<DWORD> dwTriggerWaitMs{55};
@@ -81,29 +81,36 @@ static void WaitAtReaderHoldPoint(int nPoint)
 }
 
 // The re-arm request, one word so that it is asked, taken and answered whole: its state, the reader addressed, the
-// command's second byte, the break it serves (the link watch's number of the break; an answer to another break is
-// not this one's) and the mode of the session it was asked in (the count of mode changes then).
+// command's second byte, the cause it serves (the link watch's number of it; an answer to another cause is not this
+// one's), whether it gives way to frames, and the mode of the session it was asked in (the count of mode changes
+// then).
 static std::atomic<uint64_t> nReArmRequest{REARM_NONE};
+// Frames accepted when the request was asked (written before the request): one that gives way holds only while no
+// frame has come since.
+static std::atomic<unsigned> nReArmDataAt{0};
 // Mode changes of the session so far (Go, Pause): a request asked before the last one is no longer sent.
 static std::atomic<unsigned> nLinkModeChanges{0};
 // The request this reader is sending now (its exchange checks it under the port's exchange lock).
 static thread_local uint64_t tnReArmSending = 0;
 
-static uint64_t PackReArm(int nState, int nReader, char chSecond, unsigned nBreak, unsigned nMode)
+static uint64_t PackReArm(int nState, int nReader, char chSecond, unsigned nCause, bool bGivesWay, unsigned nMode)
 {
     return (uint64_t)nState | (uint64_t)nReader << 4 | (uint64_t)(unsigned char)chSecond << 8 |
-           (uint64_t)(nBreak & 0xFFFFu) << 16 | (uint64_t)nMode << 32;
+           (uint64_t)(nCause & 0xFFFFu) << 16 | (uint64_t)(bGivesWay ? 1 : 0) << 32 |
+           (uint64_t)(nMode & 0x7FFFFFFFu) << 33;
 }
 static int ReArmStateOf(uint64_t v) { return (int)(v & 0xF); }
 static int ReArmReaderOf(uint64_t v) { return (int)(v >> 4 & 0xF); }
 static char ReArmCommandOf(uint64_t v) { return (char)(v >> 8 & 0xFF); }
 static unsigned ReArmBreakOf(uint64_t v) { return (unsigned)(v >> 16 & 0xFFFFu); }
-static unsigned ReArmModeOf(uint64_t v) { return (unsigned)(v >> 32); }
+static bool ReArmGivesWayOf(uint64_t v) { return (v >> 32 & 1) != 0; }
+static unsigned ReArmModeOf(uint64_t v) { return (unsigned)(v >> 33); }
 static uint64_t WithReArmState(uint64_t v, int nState) { return (v & ~(uint64_t)0xF) | (uint64_t)nState; }
 
-void AskInstrumentReArm(int nReader, char chSecond, unsigned nBreak)
+void AskInstrumentReArm(int nReader, char chSecond, unsigned nCause, bool bGivesWay)
 {
-    nReArmRequest = PackReArm(REARM_ASKED, nReader, chSecond, nBreak, nLinkModeChanges.load());
+    nReArmDataAt = nInstrumentDataCount.load();
+    nReArmRequest = PackReArm(REARM_ASKED, nReader, chSecond, nCause, bGivesWay, nLinkModeChanges.load());
 }
 
 void WithdrawInstrumentReArm()
@@ -119,11 +126,25 @@ void EndInstrumentReArmOfMode()
     WithdrawInstrumentReArm();
 }
 
-// 1 while the request the calling reader is sending still holds: not withdrawn, and asked in the mode that holds.
+// Bytes read from the port by this reader so far, and the count when it first saw the request it serves now.
+static thread_local unsigned long tnBytesRead = 0, tnDrainFrom = 0;
+// Bytes a reader reads from what waits in the port before it takes a re-arm: more than a frame buffer holds, so
+// that every frame that waited is read first; an instrument that keeps sending bytes that make no frame is re-armed
+// after them.
+static const unsigned long kReArmDrainBytes = 200;
+
+// 1 while the request the calling reader is sending still holds: not withdrawn, asked in the mode that holds, and,
+// when it gives way to frames, no frame accepted since it was asked and no byte waiting unread in the port (unless
+// the reader has read a frame buffer's worth of bytes that made none since).
 static int ReArmOfThisReaderHolds()
 {
     const uint64_t v = tnReArmSending;
-    return ReArmStateOf(v) == REARM_SENDING && nReArmRequest.load() == v && ReArmModeOf(v) == nLinkModeChanges.load();
+    if (ReArmStateOf(v) != REARM_SENDING || nReArmRequest.load() != v ||
+        ReArmModeOf(v) != (nLinkModeChanges.load() & 0x7FFFFFFFu))
+        return 0;
+    if (!ReArmGivesWayOf(v)) return 1;
+    if (nInstrumentDataCount.load() != nReArmDataAt.load()) return 0;
+    return tnBytesRead - tnDrainFrom >= kReArmDrainBytes || !InstrumentPortHoldsUnreadBytes();
 }
 
 void ClearInstrumentReArm()
@@ -142,12 +163,28 @@ int InstrumentReArmPending()
     return nState == REARM_ASKED || nState == REARM_SENDING;
 }
 
-// A reader hands over a frame or sentence it accepted: the link watch's count of the instrument's data. Bytes
-// alone (a stray byte, a power-up byte, a late answer) only keep the silence from starting.
+// The instrument was heard at dwTick: the silence is measured from then, unless it already runs from later (a
+// re-arm's answer gives the instrument a second ahead).
+static void HeardAt(DWORD dwTick)
+{
+    DWORD dwHeard = dwInstrumentHeardTick.load();
+    while ((int32_t)(dwTick - dwHeard) > 0 && !dwInstrumentHeardTick.compare_exchange_weak(dwHeard, dwTick)) {
+    }
+}
+
+// A reader hands over a frame or sentence it accepted: the link watch's count of the instrument's data, and the
+// silence starts again. Bytes alone (a stray byte, a power-up byte, a late answer, another format) are no data and
+// no sign of the link: they never keep a silence from starting.
 static void ReportInstrumentData()
 {
     ++nInstrumentDataCount;
+    HeardAt(GetTickCount());
 }
+
+// Bytes a re-arm's exchange read from the port that were not its answer: the reader frames them before it reads
+// the port again.
+static thread_local unsigned char tabKept[512];
+static thread_local int tnKept = 0, tnKeptAt = 0;
 
 void WaitAtGateHoldingNothing()
 {
@@ -158,6 +195,10 @@ void WaitAtGateHoldingNothing()
 // for its answer), -1 the port is closed.
 static int ReadInstrumentByte(unsigned char *pb)
 {
+    if (tnKeptAt < tnKept) {
+        *pb = tabKept[tnKeptAt++];
+        return 1;
+    }
     WaitAtReaderHoldPoint(READER_HOLD_AT_READ);
     WaitAtGateHoldingNothing();
     if (ReaderGenerationEnded()) return -1;
@@ -188,14 +229,14 @@ static int ReadInstrumentByte(unsigned char *pb)
         return 0;
     }
     if (dwRead != 1) return 0;
-    dwInstrumentByteTick = GetTickCount();
+    ++tnBytesRead;
     return 1;
 }
 
 // A reader starts listening: the port's silence is measured from now.
 static void StartListening()
 {
-    dwInstrumentByteTick = GetTickCount();
+    HeardAt(GetTickCount());
 }
 
 // A reader waiting for the logging screen (its reading handed over, the labels drawn again) is not listening to
@@ -205,7 +246,7 @@ struct ScreenWait {
     ScreenWait() { ++nInstrumentScreenWaits; }
     ~ScreenWait()
     {
-        dwInstrumentByteTick = GetTickCount();
+        HeardAt(GetTickCount());
         --nInstrumentScreenWaits;
     }
     ScreenWait(const ScreenWait &) = delete;
@@ -294,20 +335,34 @@ static void CopyInstrumentRecord(const void *pFrame, int nLength)
     szInstrumentRecord[nLength] = 0;
 }
 
-// A re-arm the link watch addressed to this reader: takes the request (0 when there is none for it), sends the
-// command and waits a second for the instrument to start again, then reports the answer. Nothing is sent when, at
-// the moment of writing it (under the port's exchange lock), the session has parked the reader or a mode change
-// has withdrawn the request: the request is dropped (the watch asks again in the mode that holds then) and a parked
-// reader goes to its gate. Returns 1 when it sent.
+// The instrument's second to start again after an answered re-arm: no silence before it is over.
+static const DWORD kReArmStartMs = 1000;
+
+// A re-arm the link watch addressed to this reader, carried out as the watch asked it: the reader first reads what
+// waits in the port (every frame of it a reading, stamped as it is read), then takes the request and sends the
+// command; bytes its answer windows read go back through the reader's framing. Nothing is sent when, at the moment
+// of writing (under the port's exchange lock), the session has parked the reader, a mode change has withdrawn the
+// request, or a frame came since a request that gives way to frames was asked: the request is dropped (the watch
+// decides again at its next tick) and a parked reader goes to its gate. After an answer the reader reads on at
+// once; the instrument's start-up second is no silence. Returns 1 when it sent.
 static int ObeyReArm(int nReader)
 {
+    static thread_local uint64_t tnDrainFor = 0;
     uint64_t v = nReArmRequest;
     if (ReArmStateOf(v) != REARM_ASKED || ReArmReaderOf(v) != nReader) return 0;
+    if (v != tnDrainFor) {
+        tnDrainFor = v;
+        tnDrainFrom = tnBytesRead;
+    }
+    if (tnKeptAt < tnKept) return 0;
+    if (tnBytesRead - tnDrainFrom < kReArmDrainBytes && InstrumentPortHoldsUnreadBytes()) return 0;
     const uint64_t sending = WithReArmState(v, REARM_SENDING);
     if (!nReArmRequest.compare_exchange_strong(v, sending)) return 0;
     WaitAtReaderHoldPoint(READER_HOLD_BEFORE_REARM);
     tnReArmSending = sending;
-    const int nAnswer = SendInstrumentReArm('H', ReArmCommandOf(v), ReArmOfThisReaderHolds);
+    tnKept = tnKeptAt = 0;
+    const int nAnswer = SendInstrumentReArm('H', ReArmCommandOf(v), ReArmOfThisReaderHolds, tabKept,
+                                            (int)sizeof tabKept, &tnKept);
     tnReArmSending = 0;
     if (nAnswer < 0) {
         uint64_t expected = sending;
@@ -316,10 +371,9 @@ static int ObeyReArm(int nReader)
         return 0;
     }
     WaitAtReaderHoldPoint(READER_HOLD_IN_REARM);
-    Sleep(1000);
     // A session that ended meanwhile keeps its successor's link state: nothing of this one is written into it.
     if (ReaderGenerationEnded()) return 1;
-    StartListening();  // back at the port: the silence is measured from now
+    HeardAt(GetTickCount() + (nAnswer ? kReArmStartMs : 0));
     uint64_t expected = sending;
     nReArmRequest.compare_exchange_strong(expected, WithReArmState(v, nAnswer ? REARM_ANSWERED : REARM_UNANSWERED));
     return 1;
@@ -394,11 +448,12 @@ DWORD TriggeredFrameReaderThread(void *)
         if (InstrumentReArmState() == REARM_ASKED && InstrumentReArmReader() == READER_MAIN) {
             const int bWasIdle = bInstrumentIdle;
             bInstrumentIdle = 0;
-            if (ObeyReArm(READER_MAIN))
+            if (ObeyReArm(READER_MAIN)) {
                 ReadyForNextRequest(hEvent);
-            else
-                bInstrumentIdle = bWasIdle;
-            continue;
+                continue;
+            }
+            // Not taken yet (what waits in the port is read first) or dropped: the reader reads on.
+            bInstrumentIdle = bWasIdle;
         }
         for (;;) {
             unsigned char b;

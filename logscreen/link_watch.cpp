@@ -1,62 +1,89 @@
 // Link watch timer: the one owner of the instrument link's state. It paces the triggered EM61-MK2, notices a silent
-// instrument or a port whose device went away (notice, ring, break record), finds the port again, asks the reader
-// the session runs now to re-arm the instrument, and offers the EM34-3 reconnection after its battery save.
+// instrument or a port whose device went away (notice, ring, break record), finds the port again, decides whether
+// and how the instrument is re-armed, and offers the EM34-3 reconnection after its battery save.
 //
-// The link at each tick of timer 1, on the screen's thread. Nothing else begins, continues or ends a break: the
-// readers only report (frames and sentences they accepted: nInstrumentDataCount; the tick of the last byte or of
-// their return to the port: dwInstrumentByteTick; a wait for the screen: nInstrumentScreenWaits; a re-arm answered:
-// the re-arm request's state, tagged with the break it serves) and obey (a re-arm addressed to them). The watch's
-// clock (dwInstrumentDataTick) is its own: a reading carries its own frame's tick. "Data" below is a frame or a
-// sentence a reader accepted; a byte that is no part of one (a stray byte, a power-up byte, a late answer) only
-// keeps the silence from starting.
+// The link at each tick of timer 1, on the screen's thread. Nothing else begins, continues or ends a break, and
+// nothing else decides a re-arm: the readers only report (frames and sentences they accepted: nInstrumentDataCount;
+// the tick of the last one or of their return to the port: dwInstrumentHeardTick; a wait for the screen:
+// nInstrumentScreenWaits; a re-arm answered: the re-arm request's state, tagged with the cause it serves) and
+// carry out what they are asked (a re-arm addressed to them, as the request says). The watch's clock
+// (dwInstrumentDataTick) is its own: a reading carries its own frame's tick. "Data" below is a frame or a sentence
+// a reader accepted. Silence is measured from the last data (or a reader's return to the port): bytes read that
+// make no frame (another format after a power cycle, line noise, a late answer) are silence; bytes still waiting
+// unread in the port are not (a reader the machine has not scheduled yet).
 //
-//  state  | event of the tick                                   | next   | notice | ring | record         | re-arm
+//  state  | event of the tick                                   | next   | notice | ring | record         | cause
 //  -------+-----------------------------------------------------+--------+--------+------+----------------+--------
 //  LIVE   | data, or quiet within the time-out                  | LIVE   | -      | -    | -              | -
-//  LIVE   | silence: no byte for longer than the time-out,      | BROKEN | up     | once | when recording | asked
-//         | nothing waiting in the port, no reader waiting for  | (a new |        |      |                | for
-//         | the screen (not in the wheel run: a wheel standing  | break  |        |      |                | this
-//         | still sends nothing)                                | number)|        |      |                | break
-//  LIVE   | port gone: missing, or lost and found again within  | BROKEN | up     | once | when recording | asked
-//         | this tick (it is opened by name at each tick)       |        |        |      |                |
-//  BROKEN | any tick without data since the break began or its  | BROKEN | kept   | -    | once per run   | again
-//         | port was last gone (silent or not; bytes that are   |        | up     |      | (first tick of | at a
-//         | no frame, a re-arm sent or answered, a port found   |        |        |      | each run it    | silent
-//         | again, a stamp of the data tick end nothing)        |        |        |      | touches)       | tick
-//  BROKEN | port gone again                                     | BROKEN | kept   | -    | as above       | again
-//  BROKEN | a re-arm of this break answered (the commit of the  | BROKEN | kept   | -    | as above       | no more
-//         | re-arm: the wheel run asks no more in this break;   |        | up     |      |                | in the
-//         | an answer to an earlier break is none of this one)  |        |        |      |                | wheel
-//  BROKEN | data since the break began (never on a tick whose   | LIVE   | down   | -    | -              | withdrawn
+//  LIVE   | silence: no data for longer than the time-out,      | BROKEN | up     | once | when recording | silence
+//         | nothing waiting in the port, no reader waiting for  | (a new |        |      |                | (a new
+//         | the screen (not in the wheel run: a wheel standing  | break) |        |      |                | number)
+//         | still sends nothing)                                |        |        |      |                |
+//  LIVE   | port gone: missing, or lost and found again within  | BROKEN | up     | once | when recording | port
+//         | this tick (it is opened by name at each tick)       |        |        |      |                | lost
+//  BROKEN | any tick without data since the break began or its  | BROKEN | kept   | -    | once per run   | same
+//         | port was last gone (bytes that are no frame, a      |        | up     |      | (first tick of |
+//         | re-arm sent or answered, a port found again, a      |        |        |      | each run it    |
+//         | stamp of the data tick end nothing)                 |        |        |      | touches)       |
+//  BROKEN | port gone again (each loss is an event of its own)  | BROKEN | kept   | -    | as above       | port
+//         |                                                     |        |        |      |                | lost (a
+//         |                                                     |        |        |      |                | new
+//         |                                                     |        |        |      |                | number)
+//  BROKEN | data since the break began (never on a tick whose   | LIVE   | down   | -    | -              | -
 //         | port was gone)                                      |        |        |      |                |
 //  BROKEN | another break begins while one runs: cannot (a      | BROKEN | kept   | -    | -              | -
 //         | break begins only from LIVE; a port gone or a       |        |        |      |                |
 //         | silence within a break is that break's)             |        |        |      |                |
-//  any    | a mode change of the session: Go (any mode, the     | same   | -      | -    | -              | with-
-//         | wheel's too), Pause, a drop to stand-by             |        |        |      |                | drawn
-//         | (WithdrawReArmAtModeChange, before the session's    |        |        |      |                | (also
-//         | command and its switch of readers)                  |        |        |      |                | one
-//         |                                                     |        |        |      |                | taken)
+//  any    | a mode change of the session: Go (any mode, the     | same   | -      | -    | -              | request
+//         | wheel's too), Pause, a drop to stand-by             |        |        |      |                | with-
+//         | (WithdrawReArmAtModeChange, before the session's    |        |        |      |                | drawn
+//         | command and its switch of readers)                  |        |        |      |                |
+//  any    | the session's command answered (NoteSessionMode-    | same   | -      | -    | -              | answered
+//         | Command: the wheel Go's "H","W", the pause's "H","X")|       |        |      |                |
+//  any    | the session's command not answered (lock or port    | same   | -      | -    | -              | command
+//         | not had)                                            |        |        |      |                | owed
+//  any    | a pause of a wheel run: a tick first                | as     | as     | as   | in the run     | as
+//         | (WatchLinkBeforeSessionCommand)                     | above  | above  |above |                | above
 //  any    | a recording run starts (RecordBreakInNewRun)        | same   | -      | -    | a break still on is recorded at the run's first tick
 //  any    | a session starts (ResetInstrumentLink)              | LIVE   | -      | -    | -              | cleared
 //  any    | EM34-3 battery save answered Yes: port and reader   | LIVE   | -      | -    | -              | cleared
 //         | made again (ResetInstrumentLink, as at a session's  |        |        |      |                |
 //         | start); answered No: the link is given up           |        |        |      |                |
 //
-// Re-arm (EM61-MK2 and EM61-LX2): addressed to the reader the session runs now (the wheel reader in a wheel run of
-// the EM61-MK2, else the main reader) with the command of the run's mode: "H","W" in a wheel run (the EM61-LX2 too),
-// "H","X" otherwise, and the number of the break it serves. Asked at the break's first tick and, once the last one
-// is done, at each further tick of the break that is silent itself (the reader's return to the port after a re-arm
-// restarts the silence); in the wheel run at each tick until one of this break is answered. A request belongs to
-// the mode it was asked in: a mode change withdraws it, whether a reader has taken it or not, and a reader writes
-// its command only while the request still holds and the session has not parked it (checked under the port's
-// exchange lock at each try, the lock the session holds for its own command), and a silence's "H","X" only while no
-// byte waits unread in the port before its first try (the instrument spoke again since the silence, and the
-// exchange's purge would drop its frames: the reader reads them instead; the wheel's "H","W" after a lost port is
-// sent over them, which may be frames of another mode); a request refused so is dropped, and the watch asks again
-// in the mode that holds when a tick finds it due. A request that no longer fits the break is
-// withdrawn and asked again. A reader stores its answer only over its own request of its own session: a new
-// session's reset is never undone.
+// The re-arm (EM61-MK2 and EM61-LX2), decided by DecideReArm alone, each tick, from the link's state, the mode and
+// the cause; the request goes to the reader the session runs now (the wheel reader in a wheel run of the EM61-MK2,
+// else the main reader) and carries the cause's number. Never while the port is missing (asked once it is found).
+//
+//  state  | mode          | cause                    | command | asked                              | gives way
+//  -------+---------------+--------------------------+---------+------------------------------------+----------
+//  LIVE   | any           | none                     | -       | never                              | -
+//  any    | stand-by,     | the session's command    | "H","X" | once (a re-arm of the cause done,  | no
+//         | AUTO, MANUAL  | owed                     |         | answered or not, pays it)          |
+//  any    | wheel run     | the session's command    | "H","W" | as a port lost                     | no
+//         |               | owed                     |         |                                    |
+//  BROKEN | not the wheel | silence, port lost       | "H","X" | at the break's first tick, then at | yes
+//         | run           |                          |         | each tick that is silent itself    |
+//         |               |                          |         | once the last re-arm is done       |
+//  BROKEN | wheel run     | port lost (each loss)    | "H","W" | at each tick until one of this     | no
+//         |               |                          |         | loss is answered                   |
+//  BROKEN | wheel run     | a break carried in by    | "H","W" | no: the Go's answered command      | -
+//         |               | the Go                   |         | stands for it, until a loss        |
+//  BROKEN | wheel run     | silence                  | -       | cannot: a wheel standing still is  | -
+//         |               |                          |         | no silence                         |
+//  any    | any           | a mode change            | -       | withdrawn, taken or not            | -
+//
+// How a reader carries a request out, the same for every cause: it first reads what waits in the port (each frame
+// a reading, stamped as it is read; at most a frame buffer's worth of bytes that make none), then sends the command
+// without a purge: the bytes its answer windows read, but the answer, go back through its framing, so no frame is
+// lost to the command; after an answer it reads on at once (the instrument's start-up second is no silence). A
+// request that gives way is sent only while no frame has been accepted since it was asked and nothing waits unread
+// in the port: the instrument spoke again, and its frames end the break. A request that does not give way goes out
+// over frames: a frame of the wheel mode and one of the AUTO mode cannot be told apart on the line, and a port lost
+// may have been the instrument's power, which brings it back out of its wheel mode; frames that waited are read
+// first, and the instrument's answer, not its frames, answers the loss. Nothing is written when, at the moment of
+// writing (under the port's exchange lock, the lock the session holds for its own command), the request no longer
+// holds or the session has parked the reader: the reader drops it and the watch decides again at its next tick. A
+// reader stores its answer only over its own request of its own session: a new session's reset is never undone.
 //
 // Which ticks are watched, by instrument: the EM61-MK2 in the AUTO mode only (in triggered mode a tick that finds
 // the reader idle only asks for the next reading); the EM61-LX2 in the AUTO mode and while no procedure box is up;
@@ -97,14 +124,14 @@ bool SilentSince(DWORD dwTick, DWORD dwTimeoutMs)
     return (int32_t)(GetTickCount() - dwTick) > nTimeout;
 }
 
-// The instrument is silent when its port delivered no byte, and no reader handed over data, for longer than the
-// time-out, and nothing waits unread in the port. A reader waiting for this thread to take its reading is not
+// The instrument is silent when no reader accepted data (nor came back to the port) for longer than the time-out,
+// and nothing waits unread in the port: bytes read that made no frame are silence. A reader waiting for this thread to take its reading is not
 // listening to the port: a screen busy with a redraw or a map rebuild is no silence of the instrument; nor is a
 // reader the machine left unscheduled while the instrument went on sending.
 bool InstrumentSilentSince(DWORD dwTick, DWORD dwTimeoutMs)
 {
     if (nInstrumentScreenWaits > 0) return false;
-    if (!SilentSince(dwTick, dwTimeoutMs) || !SilentSince(dwInstrumentByteTick, dwTimeoutMs)) return false;
+    if (!SilentSince(dwTick, dwTimeoutMs) || !SilentSince(dwInstrumentHeardTick, dwTimeoutMs)) return false;
     return !InstrumentPortHoldsUnreadBytes();
 }
 
@@ -133,14 +160,23 @@ struct InstrumentLink {
     unsigned nDataAtBreak = 0;
     // The break has its record in the current recording run.
     int bRecordedInRun = 0;
-    // A re-arm of this break was answered (the wheel run asks no more).
-    int bReArmAnswered = 0;
-    // The number of the break (the re-arms it asks carry it; an answer to an earlier break is not its own).
-    unsigned nBreak = 0;
+    // The number of the cause the re-arm serves now: the break's beginning, each loss of its port, a command owed
+    // (the re-arms it asks carry it; an answer to an earlier cause is not its own).
+    unsigned nCause = 0;
+    // A re-arm of this cause was answered, or the session's own command stands for it (the wheel run asks no more).
+    int bCauseAnswered = 0;
+    // The session's command at a mode change did not go out: the mode's command is owed to the instrument.
+    int bCommandOwed = 0;
 };
 InstrumentLink instrumentLink;
-// Breaks numbered across sessions, so that no answer of an earlier session's break passes for a later one's.
-unsigned nBreaksBegun = 0;
+// Causes numbered across sessions, so that no answer of an earlier session's cause passes for a later one's.
+unsigned nCausesBegun = 0;
+
+void BeginCause()
+{
+    instrumentLink.nCause = ++nCausesBegun;
+    instrumentLink.bCauseAnswered = 0;
+}
 
 // How often a tick of a break draws the notice: once per break (and again after the panel was drawn afresh), or at
 // every tick (a reading handled late, after the notice was drawn, may have painted over it).
@@ -151,27 +187,64 @@ bool InWheelRun()
     return nRecordingState == 1 && nSurveyMode == 1;
 }
 
-// The re-arm of the reader the session runs now, with the command of the run's mode: at a silent tick (or one whose
-// port was gone) once the last re-arm is done, the reader's return to the port after it restarting the silence; in
-// the wheel run at any tick until one is answered (a wheel standing still sends nothing).
+// What the watch asks of the readers at a tick: nothing, or a re-arm with its reader, command and manner.
+struct ReArmOrder {
+    bool bAsk = false;
+    int nReader = READER_MAIN;
+    char chSecond = 'X';
+    bool bGivesWay = false;
+};
+
+// The re-arm decision (the second table at the top of this file): state x mode x cause. bSilentTick: the tick is
+// silent itself, or its port was gone.
+ReArmOrder DecideReArm(bool bSilentTick)
+{
+    ReArmOrder order;
+    if (nInstrumentType != INSTRUMENT_EM61MK2 && nInstrumentType != INSTRUMENT_EM61LX2) return order;
+    const bool bWheel = InWheelRun();
+    order.nReader = bWheel && nInstrumentType == INSTRUMENT_EM61MK2 ? READER_WHEEL : READER_MAIN;
+    order.chSecond = bWheel ? 'W' : 'X';
+    if (bInstrumentPortLost == 1) return order;
+    if (instrumentLink.bCommandOwed) {
+        order.bAsk = !bWheel || !instrumentLink.bCauseAnswered;
+        return order;
+    }
+    if (instrumentLink.state != LINK_BROKEN) return order;
+    if (bWheel) {
+        order.bAsk = !instrumentLink.bCauseAnswered;
+    } else {
+        order.bAsk = bSilentTick;
+        order.bGivesWay = true;
+    }
+    return order;
+}
+
+// Carries the decision out: the answers of the readers to this cause are taken in, a request that no longer fits
+// is withdrawn, and the one decided is asked when none of this cause is under way.
 void AskReArmWhenDue(bool bSilentTick)
 {
     if (nInstrumentType != INSTRUMENT_EM61MK2 && nInstrumentType != INSTRUMENT_EM61LX2) return;
-    const bool bWheel = InWheelRun();
-    const int nReader = bWheel && nInstrumentType == INSTRUMENT_EM61MK2 ? READER_WHEEL : READER_MAIN;
-    const char chSecond = bWheel ? 'W' : 'X';
+    ReArmOrder order = DecideReArm(bSilentTick);
     const int nState = InstrumentReArmState();
-    const bool bOfThisBreak = InstrumentReArmBreak() == (instrumentLink.nBreak & 0xFFFFu);
-    const bool bFits = InstrumentReArmReader() == nReader && InstrumentReArmCommand() == chSecond;
-    if (nState == REARM_ANSWERED && bFits && bOfThisBreak) instrumentLink.bReArmAnswered = 1;
+    const bool bOfThisCause = InstrumentReArmBreak() == (instrumentLink.nCause & 0xFFFFu);
+    const bool bFits = InstrumentReArmReader() == order.nReader && InstrumentReArmCommand() == order.chSecond;
+    if ((nState == REARM_ANSWERED || nState == REARM_UNANSWERED) && bFits && bOfThisCause) {
+        if (nState == REARM_ANSWERED) instrumentLink.bCauseAnswered = 1;
+        if (instrumentLink.bCommandOwed) {
+            // The owed command went out once: the link's own rows decide from here.
+            instrumentLink.bCommandOwed = 0;
+            ClearInstrumentReArm();
+            return;
+        }
+        order = DecideReArm(bSilentTick);
+    }
     if (nState == REARM_SENDING) return;
     if (nState == REARM_ASKED) {
-        if (bFits && bOfThisBreak) return;
+        if (bFits && bOfThisCause) return;
         WithdrawInstrumentReArm();
-        if (InstrumentReArmState() != REARM_NONE) return;  // taken meanwhile: asked again when it is done
+        if (InstrumentReArmState() != REARM_NONE) return;  // taken meanwhile: decided again when it is done
     }
-    if (bWheel ? instrumentLink.bReArmAnswered : !bSilentTick) return;
-    AskInstrumentReArm(nReader, chSecond, instrumentLink.nBreak);
+    if (order.bAsk) AskInstrumentReArm(order.nReader, order.chSecond, instrumentLink.nCause, order.bGivesWay);
 }
 
 // A tick of a break, its first or a later one: the notice up, the record once in each recording run, the re-arm.
@@ -196,18 +269,18 @@ void WatchLink(bool bBegins, const RECT &rcNotice, NoticeDrawing drawing)
         instrumentLink.state = LINK_BROKEN;
         instrumentLink.nDataAtBreak = nInstrumentDataCount;
         instrumentLink.bRecordedInRun = 0;
-        instrumentLink.bReArmAnswered = 0;
-        instrumentLink.nBreak = ++nBreaksBegun;
+        if (!instrumentLink.bCommandOwed) BeginCause();
         RingForLostLink();
     }
     GoOnWithBreak(bBegins, rcNotice, drawing);
 }
 
-// Data came: the break is over; the notice gives way to the channel labels; a re-arm not yet taken is dropped.
+// Data came: the break is over; the notice gives way to the channel labels; a re-arm not yet taken is dropped
+// (one the session's command owes stays).
 void EndBreak()
 {
     instrumentLink.state = LINK_LIVE;
-    WithdrawInstrumentReArm();
+    if (!instrumentLink.bCommandOwed) WithdrawInstrumentReArm();
     ClearLostConnectionNotice();
 }
 
@@ -310,7 +383,7 @@ void WatchInstrument(HWND hwnd, bool bPortGone)
     switch (nInstrumentType) {
     case INSTRUMENT_EM61MK2:
         if (nSurveyModeSaved != 0) break;
-        if (nInstrumentCmdReply == 1 && bInstrumentIdle == 1 && !bPortGone) {
+        if (nInstrumentCmdReply == 1 && bInstrumentIdle == 1 && !bPortGone && !instrumentLink.bCommandOwed) {
             AskForNextReading();
             break;
         }
@@ -364,6 +437,25 @@ void WithdrawReArmAtModeChange()
     EndInstrumentReArmOfMode();
 }
 
+void NoteSessionModeCommand(int bAnswered)
+{
+    if (nInstrumentType != INSTRUMENT_EM61MK2 && nInstrumentType != INSTRUMENT_EM61LX2) return;
+    if (bAnswered) {
+        instrumentLink.bCauseAnswered = 1;
+        instrumentLink.bCommandOwed = 0;
+        return;
+    }
+    BeginCause();
+    instrumentLink.bCommandOwed = 1;
+}
+
+void WatchLinkBeforeSessionCommand(HWND hwnd)
+{
+    if (nInstrumentType != INSTRUMENT_EM61MK2 && nInstrumentType != INSTRUMENT_EM61LX2) return;
+    if (!InWheelRun()) return;
+    OnScreenLogTimer(hwnd, WM_TIMER, kTimerId, 0);
+}
+
 void RecordBreakInNewRun()
 {
     instrumentLink.bRecordedInRun = 0;
@@ -410,11 +502,15 @@ void ClearLostConnectionNotice()
 LRESULT OnScreenLogTimer(HWND hwnd, UINT, WPARAM, LPARAM)
 {
     const bool bPortGone = CheckInstrumentPort() == PORT_GONE;
-    // Data since the break began (or its port was last gone) ends it; data before a port went away does not.
-    if (bPortGone)
+    // Data since the break began (or its port was last gone) ends it; data before a port went away does not. Each
+    // loss of the port is a cause of its own, answered by a re-arm of its own.
+    if (bPortGone) {
         instrumentLink.nDataAtBreak = nInstrumentDataCount;
-    else if (instrumentLink.state == LINK_BROKEN && nInstrumentDataCount != instrumentLink.nDataAtBreak)
+        if (instrumentLink.state == LINK_BROKEN && !instrumentLink.bCommandOwed) BeginCause();
+    } else if (instrumentLink.state == LINK_BROKEN && nInstrumentDataCount != instrumentLink.nDataAtBreak)
         EndBreak();
     WatchInstrument(hwnd, bPortGone);
+    // A command owed to the instrument is carried out whether or not the mode's ticks are watched.
+    if (instrumentLink.bCommandOwed) AskReArmWhenDue(false);
     return 1;
 }

@@ -1,6 +1,8 @@
 // Logging screen and survey session: window, session state, arrangement globals.
 #pragma once
 
+#include <atomic>
+
 #include "platform/platform.h"
 
 // -2 logging screen closed, 0 monitoring, -1 stand-by (file open, not recording), 1 logging.
@@ -176,6 +178,17 @@ void ResetInstrumentLink();
 // The session's mode changes (Go, Pause, a drop to stand-by), before its command and its readers' switch: the
 // re-arm asked for the mode that ends is withdrawn, and one a reader has taken is sent no more.
 void WithdrawReArmAtModeChange();
+// Tick of the pause that ended the last recording run (0 while a run is on, or before any pause): a frame that
+// arrived before it is a reading of that run, whenever its reader hands it over.
+extern std::atomic<DWORD> dwRecordingPauseTick;
+// The session's own command at a mode change went out ("H","W" at a wheel Go, "H","X" at a wheel pause): answered,
+// it stands for the re-arm of a break that goes on (none is sent again for it); not answered (the port's lock did
+// not come, the port was gone), the command of the mode that now holds is owed to the instrument and the watch has
+// it re-armed once.
+void NoteSessionModeCommand(int bAnswered);
+// Before the session's command of a wheel run (the pause's "H","X"): the watch's tick now, so that a port found
+// again since the last tick is the open one the command goes out on, and its break is recorded in the run.
+void WatchLinkBeforeSessionCommand(HWND hwnd);
 // The longest silence of the EM38-4, measured from its last frame (1000 ms).
 extern int dwEm384TimeoutMs;
 // The operator gave up the instrument link (EM34-3 battery save answered No): "$CONN END" unless monitoring, then

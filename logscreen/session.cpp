@@ -33,6 +33,7 @@ int bStationStarted = 0;
 int bProcedureDialogOpen = 0, bStationConfirmOpen = 0, bEm384DialogOpen = 0;
 int bWheelStartFailed = 0;
 int bInstrumentLinkGivenUp = 0;
+std::atomic<DWORD> dwRecordingPauseTick{0};
 
 
 namespace {
@@ -177,7 +178,7 @@ void PauseReaderAndScreen()
         }
         break;
     case 1:
-        SendInstrumentCommandParking(hInstrumentThread2, 'H', 'X');
+        NoteSessionModeCommand(SendInstrumentCommandParking(hInstrumentThread2, 'H', 'X'));
         WaitMilliseconds(100);
         ReturnToMainReader();
         break;
@@ -344,6 +345,7 @@ int StartLogging()
             if (nInstrumentCmdReply == 1 && hTriggerEvent.load()) SetEvent(hTriggerEvent);
             bAnswered = SendInstrumentCommandParking(hInstrumentThread, 'H', 'W');
             if (bAnswered) {
+                NoteSessionModeCommand(1);
                 WaitMilliseconds(1300);
                 PurgeInstrumentPortForCommand();
                 // Only the EM61-MK2 has a wheel reader; without one the main reader goes on.
@@ -394,6 +396,7 @@ int StartLogging()
     DrawPauseHint(1);
     ClearCurveContinuation();
     dwRecordingStartTick = GetTickCount();
+    dwRecordingPauseTick = 0;
     const int bStarted = WriteTaggedRecord(L"$STARTED", 'X');
     if (!bStarted && bDataFileWriteFailed) {
         // The file could not take the start record (the FILE ERROR box has been shown): back to stand-by.
@@ -410,6 +413,8 @@ int StartLogging()
 
 int PauseLogging()
 {
+    WatchLinkBeforeSessionCommand(hwndLog);
+    dwRecordingPauseTick = GetTickCount();
     nRecordingState = -1;
     if (nInstrumentType == INSTRUMENT_EM34 && nSurveyModePrev == 2 && nEm34Configuration > 1)
         ShowEm34ReadingOfStation(0, 0);
@@ -565,6 +570,7 @@ int StopLogging(int bForced)
 {
     bInstrumentSimulatorRun = 0;
     dwRecordingStartTick = 0;
+    dwRecordingPauseTick = 0;
     bMapUpdatesOn = 0;
     MarkFramesForRedraw();
     for (int i = 0; i < 4; i++) anBarTop[i] = -1;
@@ -596,6 +602,7 @@ int StopLogging(int bForced)
     if (!bForced && !AskHoldingProcedure(hwndMain, L"MESSAGEYESNO", L"Confirm Exit", L"Exit Logging?")) {
         if (nRecordingState == 1) {
             // Staying: recording stops and the file stays open, as after a pause.
+            dwRecordingPauseTick = GetTickCount();
             nRecordingState = -1;
             DrawPauseHint(-1);
             WritePauseRecord();

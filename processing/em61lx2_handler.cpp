@@ -336,7 +336,7 @@ void RunNormalReading(int bDual, char *pRecord, DWORD dwTick)
     if (log.hdc) SetBkMode(log.hdc, TRANSPARENT);
     // A frame of this run whose record is in the file: counted and drawn (the screen shows what the file holds).
     bool bRecorded = false;
-    if (nRecordingState == 1 && FrameOfThisRun(dwTick)) {
+    if (FrameOfRecordingRun(dwTick)) {
         WriteHeldGpsWithReading();  // the manual mode's position goes with the reading
         bRecorded = WriteReadingRecord(pRecord, dwTick) != 0;
     }

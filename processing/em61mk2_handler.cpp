@@ -161,6 +161,13 @@ bool FrameOfThisRun(DWORD dwTick)
     return dwStart == 0 || TickNotBefore(dwTick, dwStart);
 }
 
+bool FrameOfRecordingRun(DWORD dwTick)
+{
+    if (nRecordingState == 1) return FrameOfThisRun(dwTick);
+    const DWORD dwPause = dwRecordingPauseTick;
+    return nRecordingState == -1 && dwPause != 0 && FrameOfThisRun(dwTick) && TickNotBefore(dwPause, dwTick);
+}
+
 int WriteReadingRecord(char *pRecord, DWORD dwTick)
 {
     const int L = DataRecordBytes();
@@ -232,7 +239,7 @@ void RunNormalStep(char *pRecord, DWORD dwTick)
 
     WindowDc log = TakeDc(hwndLog);
     if (log.hdc) SetBkMode(log.hdc, TRANSPARENT);
-    if (nRecordingState == 1 && nRecordTrigger == 1 && FrameOfThisRun(dwTick)) {
+    if (nRecordTrigger == 1 && FrameOfRecordingRun(dwTick)) {
         WriteHeldGpsWithReading();  // the manual mode's position goes with the reading
         if (WriteReadingRecord(pRecord, dwTick)) CountRecordedEm61Reading(a, anProfileY, log.hdc);
     }

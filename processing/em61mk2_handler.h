@@ -63,6 +63,10 @@ int WriteReadingRecord(char *pRecord, DWORD dwTick);
 // drawn, and a reading whose record could not be written is not counted or drawn either: the station, the count
 // and the profiles show what the file holds.
 bool FrameOfThisRun(DWORD dwTick);
+// A frame whose reading goes into the recording run: the run is on and the frame is of it, or the run was paused
+// after the frame arrived (a reader held up handed it over late: it belongs to the run it arrived in, judged by its
+// own tick as at the run's start).
+bool FrameOfRecordingRun(DWORD dwTick);
 // Station, reading count and elapsed time into the status panel.
 void ShowRecordingStatus(HDC hdc);
 // The elapsed recording time brought up to now and drawn into its box of the status panel.

@@ -103,7 +103,7 @@ TEST_F(ReaderSessions, AReArmOfAnEndedSessionIsNotStoredIntoTheNext)
     ASSERT_NE(hOld, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return PlatformPortReadCount() > nReads; }, 5000));
     HoldInstrumentReaders(READER_HOLD_IN_REARM, true);
-    AskInstrumentReArm(READER_MAIN, 'X', 7);
+    AskInstrumentReArm(READER_MAIN, 'X', 7, true);
     EXPECT_EQ(ReadMaster(m, 2), "HX");
     ASSERT_TRUE(WriteBytes(m, "OV"));
     ASSERT_TRUE(WaitUntil([] { return nInstrumentReadersHeld > 0; }, 5000));
@@ -113,13 +113,13 @@ TEST_F(ReaderSessions, AReArmOfAnEndedSessionIsNotStoredIntoTheNext)
     StopInstrumentReaders();
     ClearInstrumentReArm();
     const DWORD dwNewSilence = GetTickCount() - 5000;
-    dwInstrumentByteTick = dwNewSilence;
+    dwInstrumentHeardTick = dwNewSilence;
     ASSERT_EQ(OpenInstrumentPort(1), 1);
     HoldInstrumentReaders(READER_HOLD_IN_REARM, false);
     EXPECT_TRUE(ThreadEnds(hOld));
     CloseHandle(hOld);
     EXPECT_EQ(InstrumentReArmState(), REARM_NONE) << "the ended session's answer stored into the new one";
-    EXPECT_EQ(dwInstrumentByteTick.load(), dwNewSilence) << "the ended session's reader restarted the silence";
+    EXPECT_EQ(dwInstrumentHeardTick.load(), dwNewSilence) << "the ended session's reader restarted the silence";
     HANDLE h = hInstrumentPort.exchange(INVALID_HANDLE_VALUE);
     CloseHandle(h);
 }

@@ -320,16 +320,16 @@ TEST_F(InstrumentReaders, ReaderStampsItsBytesAndShowsItsWaitForTheScreen)
         HANDLE hThread = CreateThread(nullptr, 0, c.proc, nullptr, 0, nullptr);
         ASSERT_NE(hThread, nullptr);
         EXPECT_TRUE(WaitUntil([&] { return PlatformPortReadCount() > nReads; }, 5000));
-        EXPECT_TRUE(NotBefore(dwInstrumentByteTick, dwStart)) << "listening from its start";
+        EXPECT_TRUE(NotBefore(dwInstrumentHeardTick, dwStart)) << "listening from its start";
         // This thread takes no message now: the reader waits in its hand-over.
         const DWORD dwWritten = GetTickCount();
         ASSERT_TRUE(WriteBytes(m, c.reading));
         EXPECT_TRUE(bounded_waits::Eventually([] { return nInstrumentScreenWaits.load() == 1; }));
-        EXPECT_TRUE(NotBefore(dwInstrumentByteTick, dwWritten)) << "the bytes stamped on arrival";
+        EXPECT_TRUE(NotBefore(dwInstrumentHeardTick, dwWritten)) << "the bytes stamped on arrival";
         // The reading taken: the reader is back at the port, and its silence is measured from then.
         const DWORD dwTaken = GetTickCount();
         EXPECT_TRUE(WaitUntil([] { return ReceivedMessages().size() == 1 && nInstrumentScreenWaits.load() == 0; }));
-        EXPECT_TRUE(NotBefore(dwInstrumentByteTick, dwTaken));
+        EXPECT_TRUE(NotBefore(dwInstrumentHeardTick, dwTaken));
         HANDLE h = hInstrumentPort.exchange(INVALID_HANDLE_VALUE);
         CloseHandle(h);
         EXPECT_TRUE(ThreadEnds(hThread));

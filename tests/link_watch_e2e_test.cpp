@@ -829,7 +829,7 @@ void SendStrayBytesWhileSilent(emu::Emulator &dev, NoticeSampler *pNotice)
         CHILD_CHECK(PlatformWaitFor(
             [pNotice, dwNever] {
                 pNotice->Down(dwNever);
-                return (int32_t)(GetTickCount() - dwInstrumentByteTick) > (int32_t)(kWatchTimeoutMs + 400);
+                return (int32_t)(GetTickCount() - dwInstrumentHeardTick) > (int32_t)(kWatchTimeoutMs + 400);
             },
             30000));
         SendMessage(hwndLog, WM_TIMER, 1, 0);
@@ -1588,5 +1588,426 @@ TEST(LinkSessionCommand, TheCommandParksPurgesAndSendsUnderOneHoldOfThePort)
     EXPECT_EQ(facts.Get("sentHx"), 1);
     EXPECT_EQ(facts.Get("holds"), 1) << "the port let go between the reader's parking and the command";
 }
+
+}  // namespace
+
+namespace {
+
+// The mode the emulated EM61 runs in ("off", "auto", "wheel").
+std::string InstrumentMode(emu::Emulator &dev)
+{
+    std::string mode;
+    return dev.ok("COM4 mode", &mode) ? mode : "?";
+}
+
+// The command sNeedle reaches the instrument within the bound (what it got meanwhile is added to *pSent).
+bool CommandArrives(emu::Emulator &dev, const std::string &sNeedle, std::string *pSent, int nMs = 15000)
+{
+    return PlatformWaitFor(
+        [&dev, &sNeedle, pSent] {
+            *pSent += dev.received("COM4");
+            return pSent->find(sNeedle) != std::string::npos;
+        },
+        nMs);
+}
+
+// A wheel run of an EM61 recording to <stem>, the wheel standing still, every frame handled.
+void WheelRunStanding(emu::Emulator &dev, const std::wstring &stem)
+{
+    StandByInMode(1, stem);
+    PlatformPressKey('G');
+    CHILD_CHECK(nRecordingState == 1);
+    CHILD_CHECK(dev.ok("COM4 frames 0"));
+    CHILD_CHECK(InstrumentSilentAndHandled(20000));
+}
+
+// Two losses of the port in one break of a wheel run, the wheel standing still between them (no frame ends the
+// break): each loss is re-armed with "H","W", and after each the instrument runs in its wheel mode; the second loss
+// also as the instrument's power going (it comes back out of its wheel mode). Then the wheel turns: every frame is
+// a reading of the run. The first loss is the control.
+struct WheelLossCase {
+    const char *name;
+    int type;
+    const char *device;
+    bool bPower;  // the second loss is the instrument's power
+};
+void PrintTo(const WheelLossCase &c, std::ostream *os) { *os << c.name; }
+
+class LinkWheelLosses : public ::testing::TestWithParam<WheelLossCase> {};
+
+TEST_P(LinkWheelLosses, EachPortLossOfAWheelRunIsReArmed)
+{
+    const WheelLossCase c = GetParam();
+    std::string root = emu::MakeTempRoot(std::string("link_wheel_losses_") + c.name);
+    emu::Emulator dev(root, {std::string("COM4=") + c.device});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ChildResult r = RunProgramInChild(StartBuildIn(root, c.type, 1), [&dev, &root, &c]() {
+        WheelRunStanding(dev, L"losses");
+        dev.received("COM4");
+        Facts facts;
+        for (int nLoss = 1; nLoss <= 2; nLoss++) {
+            const HANDLE hBefore = hInstrumentPort;
+            CHILD_CHECK(dev.ok("COM4 reopen"));
+            if (nLoss == 2 && c.bPower) CHILD_CHECK(dev.ok("COM4 power"));
+            // Found again: a new handle (handles are never given out twice).
+            CHILD_CHECK(PlatformWaitFor(
+                [hBefore] { return hInstrumentPort.load() != hBefore && IsOpenHandle(hInstrumentPort); }, 10000));
+            std::string sent;
+            facts.Set("hw" + std::to_string(nLoss), CommandArrives(dev, "HW", &sent));
+            CHILD_CHECK(PlatformWaitFor([] { return InstrumentReArmPending() == 0; }, 15000));
+            facts.Set("wheel" + std::to_string(nLoss), InstrumentMode(dev) == "wheel");
+            facts.Set("hx" + std::to_string(nLoss), sent.find("HX") != std::string::npos);
+        }
+        const int nBefore = nTotalReadingCount;
+        CHILD_CHECK(dev.ok("COM4 frames 10"));
+        facts.Set("readings", PlatformWaitFor([nBefore] { return nTotalReadingCount >= nBefore + 10; }, 15000));
+        return StopSavingFacts(facts, root);
+    }, 150);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.exitCode, 0);
+    Facts facts = Facts::Load(FactsPath(root));
+    EXPECT_EQ(facts.Get("hw1"), 1) << "the first loss not re-armed";
+    EXPECT_EQ(facts.Get("wheel1"), 1);
+    EXPECT_EQ(facts.Get("hw2"), 1) << "the second loss of the break not re-armed";
+    EXPECT_EQ(facts.Get("wheel2"), 1) << "the instrument left out of its wheel mode";
+    EXPECT_EQ(facts.Get("hx1") + facts.Get("hx2"), 0) << "\"H\",\"X\" sent in a wheel run";
+    EXPECT_EQ(facts.Get("readings"), 1) << "the turning wheel gave no readings";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Em61, LinkWheelLosses,
+    ::testing::Values(WheelLossCase{"em61mk2_replugs", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OK", false},
+                      WheelLossCase{"em61mk2_power", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OK", true},
+                      WheelLossCase{"em61lx2_power", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV", true}),
+    [](const ::testing::TestParamInfo<WheelLossCase> &info) { return std::string(info.param.name); });
+
+// A wheel run's port lost and found again while the wheel turns: the re-arm is taken by the reader (held there, as
+// a thread the system does not schedule would) and six wheel frames arrive in the port before it is sent. Each of
+// them is a reading of the run; the instrument is put back into its wheel mode all the same. The reader then reads
+// on at once after the answer: a frame that arrives while it is held right after the answer is stamped when it is
+// read, not a second later.
+class LinkWheelReArmOverFrames : public ::testing::TestWithParam<Instrument> {};
+
+TEST_P(LinkWheelReArmOverFrames, WheelFramesWaitingAtTheReArmAreReadingsStampedAtArrival)
+{
+    const Instrument c = GetParam();
+    std::string root = emu::MakeTempRoot(std::string("link_wheel_rearm_frames_") + c.name);
+    emu::Emulator dev(root, {std::string("COM4=") + c.device});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ChildResult r = RunProgramInChild(StartBuildIn(root, c.type, 1), [&dev, &root]() {
+        WheelRunStanding(dev, L"overframes");
+        HoldInstrumentReaders(READER_HOLD_BEFORE_REARM, true);
+        CHILD_CHECK(dev.ok("COM4 reopen"));
+        CHILD_CHECK(PlatformWaitFor(
+            [] { return InstrumentReArmState() == REARM_SENDING && nInstrumentReadersHeld > 0; }, 15000));
+        dev.received("COM4");
+        const int nReadingsBefore = nTotalReadingCount;
+        const long nSentBefore = dev.count("COM4");
+        CHILD_CHECK(dev.ok("COM4 frames 6"));
+        CHILD_CHECK(PlatformWaitFor([&dev, nSentBefore] { return dev.count("COM4") >= nSentBefore + 6; }, 10000));
+        CHILD_CHECK(PlatformWaitFor([] { return InstrumentPortUnread() >= 6 * 15; }, 10000));
+        // Held again right after the answer.
+        HoldInstrumentReaders(READER_HOLD_IN_REARM, true);
+        HoldInstrumentReaders(READER_HOLD_BEFORE_REARM, false);
+        Facts facts;
+        std::string sent;
+        facts.Set("hw", CommandArrives(dev, "HW", &sent));
+        CHILD_CHECK(PlatformWaitFor([] { return nInstrumentReadersHeld > 0; }, 15000));
+        // One more frame, arriving while the reader is held after the answer.
+        const long nSentThen = dev.count("COM4");
+        CHILD_CHECK(dev.ok("COM4 frames 1"));
+        CHILD_CHECK(PlatformWaitFor([&dev, nSentThen] { return dev.count("COM4") > nSentThen; }, 10000));
+        CHILD_CHECK(PlatformWaitFor([] { return InstrumentPortUnread() >= 15; }, 10000));
+        const DWORD dwArrived = GetTickCount();
+        HoldInstrumentReaders(READER_HOLD_IN_REARM, false);
+        facts.Set("readings", PlatformWaitFor([nReadingsBefore] { return nTotalReadingCount >= nReadingsBefore + 7; },
+                                              15000));
+        facts.Set("readingsTaken", nTotalReadingCount - nReadingsBefore);
+        facts.Set("lateMs", (int32_t)(adwFrameTick[0].load() - dwArrived));
+        facts.Set("wheel", InstrumentMode(dev) == "wheel");
+        return StopSavingFacts(facts, root);
+    }, 150);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.exitCode, 0);
+    Facts facts = Facts::Load(FactsPath(root));
+    EXPECT_EQ(facts.Get("hw"), 1) << "the lost port not re-armed";
+    EXPECT_EQ(facts.Get("wheel"), 1);
+    EXPECT_EQ(facts.Get("readings"), 1) << facts.Get("readingsTaken") << " of 7 wheel frames became readings";
+    // The reader goes back to its read at once: a second's sleep would stamp the frame at least that late.
+    EXPECT_LT(facts.Get("lateMs"), 1000) << "the frame stamped a second after it waited in the port";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Em61, LinkWheelReArmOverFrames,
+    ::testing::Values(Instrument{"em61mk2", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV"},
+                      Instrument{"em61lx2", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV"}),
+    [](const ::testing::TestParamInfo<Instrument> &info) { return std::string(info.param.name); });
+
+// An instrument that streams bytes that never make a frame (here its frames come with a letter the readers do not
+// take, as after a power cycle in another format): from a live link a break begins (notice, record, "H","X"); in a
+// break the re-arm is asked again while they last. Its frames back, the break ends. The control: the same stream
+// with the instrument's own letter is no break.
+class LinkUnframedBytes : public ::testing::TestWithParam<Instrument> {};
+
+TEST_P(LinkUnframedBytes, BytesThatMakeNoFrameAreSilence)
+{
+    const Instrument c = GetParam();
+    std::string root = emu::MakeTempRoot(std::string("link_unframed_") + c.name);
+    emu::Emulator dev(root, {std::string("COM4=") + c.device});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ChildResult r = RunProgramInChild(StartBuildIn(root, c.type, 1), [&dev, &root]() {
+        RecordEveryFrame(L"unframed");
+        SetWatchTimeouts(kWatchTimeoutMs);
+        Facts facts;
+        // The control: three time-outs of frames the reader takes.
+        WatchSeen seen;
+        seen.Start(root, "unframed");
+        const int nReadings = nTotalReadingCount;
+        WatchThreeTimeouts();
+        facts.Set("controlReadings", nTotalReadingCount > nReadings);
+        facts.Set("controlBreaks", (long long)CountOf(ReadDataFile(root, "unframed"), "X1CONN BRK 1") -
+                                       seen.nBreaksBefore);
+        // In a run: the instrument speaks, but nothing it sends makes a frame.
+        std::string sent;
+        dev.received("COM4");
+        CHILD_CHECK(dev.ok("COM4 value letter=Z"));
+        facts.Set("breakInRun", PlatformWaitFor([] { return bConnLostNoticeShown == 1; }, 15000));
+        facts.Set("hxInRun", CommandArrives(dev, "HX", &sent));
+        // In the break: the re-arm is asked again while the bytes go on.
+        sent.clear();
+        facts.Set("hxInBreak", CommandArrives(dev, "HX", &sent));
+        facts.Set("noticeUp", bConnLostNoticeShown == 1);
+        facts.Set("streaming", InstrumentPortUnread() > 0 || PlatformWaitFor([] { return InstrumentPortUnread() > 0; },
+                                                                              5000));
+        // Its frames back: the break ends.
+        CHILD_CHECK(dev.ok("COM4 value letter=T"));
+        facts.Set("ended", PlatformWaitFor([] { return bConnLostNoticeShown == 0; }, 15000));
+        SetWatchTimeouts(kStillTimeoutMs);
+        facts.Set("breaksBefore", seen.nBreaksBefore);
+        return StopSavingFacts(facts, root);
+    }, 150);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.exitCode, 0);
+    Facts facts = Facts::Load(FactsPath(root));
+    EXPECT_EQ(facts.Get("controlReadings"), 1);
+    EXPECT_EQ(facts.Get("controlBreaks"), 0) << "a break while the frames came";
+    EXPECT_EQ(facts.Get("breakInRun"), 1) << "no break while only bytes that make no frame came";
+    EXPECT_EQ(facts.Get("hxInRun"), 1) << "no re-arm";
+    EXPECT_EQ(facts.Get("hxInBreak"), 1) << "the re-arm not asked again while the bytes went on";
+    EXPECT_EQ(facts.Get("noticeUp"), 1);
+    EXPECT_EQ(facts.Get("streaming"), 1);
+    EXPECT_EQ(facts.Get("ended"), 1) << "the break did not end with the frames";
+    EXPECT_GE((long long)CountOf(ReadDataFile(root, "unframed"), "X1CONN BRK 1") - facts.Get("breaksBefore"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Em61, LinkUnframedBytes,
+    ::testing::Values(Instrument{"em61mk2", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV"},
+                      Instrument{"em61lx2", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV"}),
+    [](const ::testing::TestParamInfo<Instrument> &info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+const Instrument kEm61s[] = {{"em61mk2", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV"},
+                             {"em61lx2", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV"}};
+
+// A break begun in stand-by (the instrument silent) and still on at a wheel "&Go": the Go's own "H","W", answered,
+// stands for the break's re-arm. The watch's ticks after it send nothing more; the break is recorded once in the
+// run (its first tick).
+class LinkWheelGoOverBreak : public ::testing::TestWithParam<Instrument> {};
+
+TEST_P(LinkWheelGoOverBreak, TheGosAnsweredCommandStandsForTheBreaksReArm)
+{
+    const Instrument c = GetParam();
+    std::string root = emu::MakeTempRoot(std::string("link_wheel_go_break_") + c.name);
+    emu::Emulator dev(root, {std::string("COM4=") + c.device});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ChildResult r = RunProgramInChild(StartBuildIn(root, c.type, 1), [&dev, &root]() {
+        StandByInMode(0, L"gobreak");
+        CHILD_CHECK(PlatformWaitFor([] { return nTotalReadingCount >= 0 && bConnLostNoticeShown == 0; }, 10000));
+        CHILD_CHECK(dev.ok("COM4 frames 0"));
+        SetWatchTimeouts(kWatchTimeoutMs);
+        std::string sent;
+        CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 1; }, 15000));
+        CHILD_CHECK(CommandArrives(dev, "HX", &sent));
+        // The watch stopped once its re-arm is done; the wheel "&Go" over the break.
+        CHILD_CHECK(PlatformWaitFor([] { return InstrumentReArmPending() == 0; }, 15000));
+        KillTimer(hwndLog, 1);
+        CHILD_CHECK(PlatformWaitFor([] { return InstrumentReArmPending() == 0; }, 15000));
+        dev.received("COM4");
+        nSurveyMode = 1;
+        PlatformPressKey('G');
+        CHILD_CHECK(nRecordingState == 1);
+        Facts facts;
+        // Three ticks of the watch in the run, then whatever they asked is done.
+        for (int i = 0; i < 3; i++) SendMessage(hwndLog, WM_TIMER, 1, 0);
+        CHILD_CHECK(PlatformWaitFor([] { return InstrumentReArmPending() == 0; }, 15000));
+        std::string sinceGo;
+        CHILD_CHECK(CommandArrives(dev, "HW", &sinceGo));
+        facts.Set("commands", (long long)CountOf(sinceGo, "HW") + (long long)CountOf(sinceGo, "HX"));
+        facts.Set("noticeUp", bConnLostNoticeShown == 1);
+        facts.Set("breaksInRun", BreaksInRun(root, "gobreak", 1));
+        SetWatchTimeouts(kStillTimeoutMs);
+        return StopSavingFacts(facts, root);
+    }, 150);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.exitCode, 0);
+    Facts facts = Facts::Load(FactsPath(root));
+    EXPECT_EQ(facts.Get("commands"), 1) << "the break re-armed again after the Go's answered \"H\",\"W\"";
+    EXPECT_EQ(facts.Get("noticeUp"), 1) << "the break ended without data";
+    EXPECT_EQ(facts.Get("breaksInRun"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Em61, LinkWheelGoOverBreak, ::testing::ValuesIn(kEm61s),
+                         [](const ::testing::TestParamInfo<Instrument> &info) { return std::string(info.param.name); });
+
+// The pause of an EM61-MK2 wheel run while another exchange holds the port's lock past the pause's wait: the wheel
+// reader is parked all the same (it never shares the port with the main reader in the stand-by), and the pause's
+// "H","X", which could not go out, reaches the instrument once the port is free. The control: the same pause with
+// the lock free sends its "H","X" at once.
+TEST(LinkWheelPauseLock, TheWheelPauseParksItsReaderWhenTheLockDoesNotCome)
+{
+    for (int bHeld : {0, 1}) {
+        SCOPED_TRACE(bHeld);
+        std::string root = emu::MakeTempRoot(std::string("link_wheel_pause_lock_") + (bHeld ? "held" : "free"));
+        emu::Emulator dev(root, {"COM4=em61mk2:static,answer=OV"});
+        ASSERT_TRUE(dev.ready()) << dev.error();
+        ChildResult r = RunProgramInChild(StartBuildIn(root, INSTRUMENT_EM61MK2, 1), [&dev, &root, bHeld]() {
+            WheelRunStanding(dev, L"pauselock");
+            std::atomic<int> nPhase{0};  // 1 the lock held, 2 let it go, -1 not had
+            std::thread holder([&nPhase, bHeld] {
+                if (!bHeld) return;
+                if (!LockPortExchange(1, 20000)) {
+                    nPhase = -1;
+                    return;
+                }
+                nPhase = 1;
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+                while (nPhase.load() != 2 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+                UnlockPortExchange(1);
+            });
+            const bool bLockAsCase = !bHeld || PlatformWaitFor([&nPhase] { return nPhase.load() != 0; }, 30000);
+            dev.received("COM4");
+            PlatformPressKey(kKeySpace);
+            Facts facts;
+            facts.Set("lockAsCase", bLockAsCase && nPhase.load() == (bHeld ? 1 : 0));
+            facts.Set("paused", nRecordingState == -1);
+            facts.Set("parked", PlatformWaitFor([] { return PlatformThreadParked(hInstrumentThread2); }, 10000));
+            nPhase = 2;
+            holder.join();
+            std::string sent;
+            facts.Set("hx", CommandArrives(dev, "HX", &sent));
+            CHILD_CHECK(PlatformWaitFor([] { return InstrumentReArmPending() == 0; }, 15000));
+            facts.Set("auto", InstrumentMode(dev) == "auto");
+            return StopSavingFacts(facts, root);
+        }, 150);
+        ASSERT_TRUE(r.exited);
+        ASSERT_EQ(r.exitCode, 0);
+        Facts facts = Facts::Load(FactsPath(root));
+        EXPECT_EQ(facts.Get("lockAsCase"), 1);
+        EXPECT_EQ(facts.Get("paused"), 1);
+        EXPECT_EQ(facts.Get("parked"), 1) << "the wheel reader left reading the port in the stand-by";
+        EXPECT_EQ(facts.Get("hx"), 1) << "the pause's \"H\",\"X\" never reached the instrument";
+        EXPECT_EQ(facts.Get("auto"), 1) << "the instrument left in its wheel mode";
+    }
+}
+
+// A pause of a wheel run right after the port was lost and found again, before the watch's next tick: the pause's
+// "H","X" goes out on the port that is open then (the instrument leaves its wheel mode), and the loss is recorded
+// as a break of the run. The control: the same pause without the replug records no break.
+class LinkWheelPauseAfterReplug : public ::testing::TestWithParam<Instrument> {};
+
+TEST_P(LinkWheelPauseAfterReplug, ThePausesCommandGoesOutOnThePortFoundAgain)
+{
+    const Instrument c = GetParam();
+    for (int bReplug : {0, 1}) {
+        SCOPED_TRACE(bReplug);
+        std::string root = emu::MakeTempRoot(std::string("link_wheel_pause_replug_") + c.name + (bReplug ? "" : "_c"));
+        emu::Emulator dev(root, {std::string("COM4=") + c.device});
+        ASSERT_TRUE(dev.ready()) << dev.error();
+        ChildResult r = RunProgramInChild(StartBuildIn(root, c.type, 1), [&dev, &root, bReplug]() {
+            WheelRunStanding(dev, L"pausereplug");
+            CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 0; }, 10000));
+            const int nBreaksBefore = BreaksInRun(root, "pausereplug", 1);
+            dev.received("COM4");
+            if (bReplug) CHILD_CHECK(dev.ok("COM4 reopen"));
+            PlatformPressKey(kKeySpace);
+            Facts facts;
+            facts.Set("paused", nRecordingState == -1);
+            std::string sent;
+            facts.Set("hx", CommandArrives(dev, "HX", &sent));
+            CHILD_CHECK(PlatformWaitFor([] { return InstrumentReArmPending() == 0; }, 15000));
+            facts.Set("auto", InstrumentMode(dev) == "auto");
+            facts.Set("breaks", BreaksInRun(root, "pausereplug", 1) - nBreaksBefore);
+            return StopSavingFacts(facts, root);
+        }, 150);
+        ASSERT_TRUE(r.exited);
+        ASSERT_EQ(r.exitCode, 0);
+        Facts facts = Facts::Load(FactsPath(root));
+        EXPECT_EQ(facts.Get("paused"), 1);
+        EXPECT_EQ(facts.Get("hx"), 1) << "the pause's \"H\",\"X\" lost with the old port";
+        EXPECT_EQ(facts.Get("auto"), 1) << "the instrument left in its wheel mode";
+        EXPECT_EQ(facts.Get("breaks"), bReplug) << "break records in the run";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Em61, LinkWheelPauseAfterReplug, ::testing::ValuesIn(kEm61s),
+                         [](const ::testing::TestParamInfo<Instrument> &info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A reader held up with a frame it read before the pause (its reading waits for the screen, which is busy with the
+// key): the frame arrived in the run and is a reading of it, recorded with its own tick; frames that arrive after
+// the pause are none.
+class LinkPauseHeldFrame : public ::testing::TestWithParam<Instrument> {};
+
+TEST_P(LinkPauseHeldFrame, AFrameThatArrivedBeforeThePauseIsAReadingOfTheRun)
+{
+    const Instrument c = GetParam();
+    std::string root = emu::MakeTempRoot(std::string("link_pause_held_frame_") + c.name);
+    emu::Emulator dev(root, {std::string("COM4=") + c.device});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ChildResult r = RunProgramInChild(StartBuildIn(root, c.type, 1), [&dev, &root]() {
+        RecordEveryFrame(L"held");
+        // The screen's thread takes no message now: a reader that reads a frame waits with it for the screen.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (PlatformSentMessagesWaiting() == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        CHILD_CHECK(PlatformSentMessagesWaiting() > 0);
+        const DWORD dwHeld = adwFrameTick[0];
+        PlatformPressKey(kKeySpace);
+        CHILD_CHECK(nRecordingState == -1);
+        const DWORD dwPaused = GetTickCount();
+        // The held reading taken, and a few frames of the stand-by after it.
+        const int nCount = nInstrumentDataCount;
+        CHILD_CHECK(PlatformWaitFor([nCount] { return (int)nInstrumentDataCount >= nCount + 3; }, 15000));
+        CHILD_CHECK(dev.ok("COM4 frames 0"));
+        CHILD_CHECK(InstrumentSilentAndHandled(20000));
+        Facts facts;
+        facts.Set("held", dwHeld);
+        facts.Set("paused", dwPaused);
+        facts.Set("recordBytes", DataRecordBytes());
+        return StopSavingFacts(facts, root);
+    }, 150);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.exitCode, 0);
+    Facts facts = Facts::Load(FactsPath(root));
+    bool bHeldRecorded = false;
+    int nAfterPause = 0;
+    for (const Record &rec : SplitRecords(ReadDataFile(root, "held"), (size_t)facts.Get("recordBytes"))) {
+        if (std::string("TDEFMNPQ").find(rec.Kind()) == std::string::npos || rec.Tick() < 0) continue;
+        bHeldRecorded = bHeldRecorded || rec.Tick() == facts.Get("held");
+        nAfterPause += (int32_t)((DWORD)rec.Tick() - (DWORD)facts.Get("paused")) > 0;
+    }
+    EXPECT_TRUE(bHeldRecorded) << "the frame read before the pause is no reading of the run";
+    EXPECT_EQ(nAfterPause, 0) << "frames of the stand-by recorded";
+}
+
+INSTANTIATE_TEST_SUITE_P(Em61, LinkPauseHeldFrame, ::testing::ValuesIn(kEm61s),
+                         [](const ::testing::TestParamInfo<Instrument> &info) { return std::string(info.param.name); });
 
 }  // namespace

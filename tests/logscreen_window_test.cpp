@@ -151,7 +151,7 @@ TEST_F(LogScreenWindowTest, TriggeredLinkWatchPollsNoticesRingsAndRecords)
     nInstrumentCmdReply = 1;
     nSurveyModeSaved = 0;
     dwInstrumentTimeoutMs = 200;
-    dwInstrumentByteTick = GetTickCount() - 1000;
+    dwInstrumentHeardTick = GetTickCount() - 1000;
     bDisconnectAlarm = 1;
     ResetInstrumentLink();
     bConnLostNoticeShown = 0;
@@ -214,7 +214,7 @@ TEST_F(LogScreenWindowTest, ATickStoredAfterTheTimersNowIsNoSilence)
     nSurveyModeSaved = 0;
     nSurveyModePrev = 0;
     dwInstrumentTimeoutMs = 200;
-    dwInstrumentByteTick = GetTickCount() - 1000;
+    dwInstrumentHeardTick = GetTickCount() - 1000;
     for (int type : aTypes) {
         nInstrumentType = type;
         ResetInstrumentLink();
@@ -296,7 +296,7 @@ TEST_F(LogScreenWindowTest, EachInstrumentsSilenceCountsOnlyWhereItsBranchWatche
         const size_t nSoundsBefore = PlatformSoundLog().size();
         const DWORD dwNow = GetTickCount();
         dwInstrumentDataTick = dwNow - 1000;
-        dwInstrumentByteTick = dwNow - (DWORD)std::max(1000, c.frameAgeMs);
+        dwInstrumentHeardTick = dwNow - (DWORD)std::max(1000, c.frameAgeMs);
         adwFrameTick[0] = dwNow - (DWORD)c.frameAgeMs;
         for (int i = 0; i < 3; i++) SendMessage(hwndLog, WM_TIMER, 1, 0);
         EXPECT_EQ(bConnLostNoticeShown.load(), c.notice);
@@ -322,9 +322,10 @@ TEST_F(LogScreenWindowTest, EachInstrumentsSilenceCountsOnlyWhereItsBranchWatche
     nInstrumentType = INSTRUMENT_EM61MK2;
 }
 
-// Silence is time in which the instrument port delivered no byte. A byte within the time-out, or a reader waiting
-// for the screen to take its reading (the screen busy with a redraw or a map rebuild), is no silence, whatever
-// the age of the last reading; for every watched instrument, the EM38-4 measuring from its last frame.
+// Silence is time in which no reader accepted a frame (nor came back to the port). A frame within the time-out, or
+// a reader waiting for the screen to take its reading (the screen busy with a redraw or a map rebuild), is no
+// silence, whatever the age of the watch's own clock; for every watched instrument, the EM38-4 measuring from its
+// last frame.
 TEST_F(LogScreenWindowTest, ASilenceIsOnlyTimeInWhichThePortDeliveredNoByte)
 {
     const int aTypes[] = {INSTRUMENT_EM61MK2, INSTRUMENT_EM61LX2, INSTRUMENT_EM31MK2, INSTRUMENT_EM34,
@@ -341,9 +342,9 @@ TEST_F(LogScreenWindowTest, ASilenceIsOnlyTimeInWhichThePortDeliveredNoByte)
         int byteAgeMs, screenWaits, silent;
     };
     const Step aStep[] = {
-        {"a byte within the time-out", 50, 0, 0},
+        {"a frame within the time-out", 50, 0, 0},
         {"a reader waiting for the screen", 5000, 1, 0},
-        {"no byte, no reader waiting", 5000, 0, 1},
+        {"no frame, no reader waiting", 5000, 0, 1},
     };
     for (int type : aTypes) {
         for (const Step &st : aStep) {
@@ -354,7 +355,7 @@ TEST_F(LogScreenWindowTest, ASilenceIsOnlyTimeInWhichThePortDeliveredNoByte)
             const DWORD dwNow = GetTickCount();
             dwInstrumentDataTick = dwNow - 5000;
             adwFrameTick[0] = dwNow - 5000;
-            dwInstrumentByteTick = dwNow - (DWORD)st.byteAgeMs;
+            dwInstrumentHeardTick = dwNow - (DWORD)st.byteAgeMs;
             nInstrumentScreenWaits = st.screenWaits;
             SendMessage(hwndLog, WM_TIMER, 1, 0);
             nInstrumentScreenWaits = 0;
@@ -383,7 +384,7 @@ TEST_F(LogScreenWindowTest, Em61Mk2NoticePaintedOverByALateReadingIsDrawnAgainAt
     bConnLostNoticeShown = 0;
     const DWORD dwNow = GetTickCount();
     dwInstrumentDataTick = dwNow - 1000;
-    dwInstrumentByteTick = dwNow - 1000;
+    dwInstrumentHeardTick = dwNow - 1000;
     const COLORREF clrNotice = RGB(255, 0, 0);
     SendMessage(hwndLog, WM_TIMER, 1, 0);
     ASSERT_EQ(bConnLostNoticeShown.load(), 1);
@@ -452,7 +453,7 @@ TEST_F(LogScreenWindowTest, ANoticeDrawnBetweenAReadersLabelsAndItsReturnIsClear
         SCOPED_TRACE(c.type);
         nInstrumentType = c.type;
         bConnLostNoticeShown = 0;
-        dwInstrumentDataTick = dwInstrumentByteTick = GetTickCount() - 1000;
+        dwInstrumentDataTick = dwInstrumentHeardTick = GetTickCount() - 1000;
         SendMessage(hwndLog, WM_TIMER, 1, 0);
         ASSERT_EQ(bConnLostNoticeShown.load(), 1);
         ASSERT_GT(survey::CountColourInRect(hwndNumbers, rcClient, RGB(255, 0, 0)), 0);

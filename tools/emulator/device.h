@@ -63,6 +63,8 @@ public:
     virtual std::string markerBytes() const = 0;
     // "value ..." command: empty on success, else the error text.
     virtual std::string setValues(const std::vector<std::string>& args) = 0;
+    // The mode the device runs in, as "mode" tells it (devices without modes: empty).
+    virtual std::string modeName() const { return ""; }
     // Device-specific commands (position, walk); empty on success.
     virtual std::string control(const std::string& verb, const std::vector<std::string>& args) {
         (void)args;

@@ -227,6 +227,19 @@ public:
 
     std::string markerBytes() const override { return std::string(1, '\x7F'); }
 
+    // "off": not commanded since power-up (an EM61-LX2 streams in its AUTO mode all the same), "wheel" or "auto".
+    std::string modeName() const override { return !commanded ? "off" : wheel ? "wheel" : "auto"; }
+
+    // "power": the instrument switched off and on again; it comes back out of any commanded mode.
+    std::string control(const std::string& verb, const std::vector<std::string>& args) override {
+        if (verb != "power") return Instrument::control(verb, args);
+        commanded = lx2;
+        wheel = false;
+        hSeen = false;
+        holdUntil = 0;
+        return "";
+    }
+
     std::vector<std::string> nextFrames(bool) override {
         double v[4];
         // Demo survey: millivolts of mineralised soil, and metal that decays slower than the soil over the gates.

@@ -236,7 +236,7 @@ std::vector<std::string> words(const std::string& line) {
 const char* kHelp =
     "commands: COMn silence MS | resume | frames N | garbage N [COUNT] [raw] | badsum | torn | close | hangup |\n"
     "          reopen | rate X|max | value ... | position LAT LON | walk HEADING SPEED [LINE [SPACING]] | count |\n"
-    "          send HEX | received | state | path ; list ; quit";
+    "          send HEX | received | state | mode | power | path ; list ; quit";
 
 struct Emulator {
     std::string root;
@@ -377,6 +377,7 @@ struct Emulator {
             service(*p, now);   // fresh news of whether the program has the port open
             return p->hup ? "OK idle" : "OK open";
         }
+        if (c == "mode") return "OK " + p->dev->modeName();
         if (c == "path") return "OK " + p->link + " " + (p->master >= 0 ? p->slave : std::string("closed"));
         std::string e = p->dev->control(c, args);
         return e.empty() ? "OK" : "ERR " + e;
