@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/loop.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -363,6 +365,76 @@ INSTANTIATE_TEST_SUITE_P(
                       NoHandleCase{"DataFile", true, L"Cannot open the data file.\r\nToo many files are open."}),
     [](const ::testing::TestParamInfo<NoHandleCase> &info) { return std::string(info.param.what); });
 
+// A slow card, with records coming faster than it syncs: every background sync is held until the test has written
+// a record during it. A sync the file grew during is followed by one at once; the one after that waits for the rest
+// (an hour here), grown or not, instead of syncs following each other without end.
+TEST_F(DataFileCardFailureTest, SyncAtOnceAfterAGrownSyncIsFollowedByTheRest)
+{
+    Build(INSTRUMENT_EM61MK2, 0);
+    OpenFile(L"slow.T61");
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable changed;
+        int nEntered = 0;
+        int nReleased = 0;
+        bool bOpen = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    // Whatever fails below, no sync stays held and the rest is the program's again.
+    struct Ungate {
+        std::shared_ptr<Gate> gate;
+        ~Ungate()
+        {
+            {
+                std::lock_guard<std::mutex> lock(gate->lock);
+                gate->bOpen = true;
+                gate->changed.notify_all();
+            }
+            PlatformSetFileSyncHook(nullptr);
+            SetDataFileSyncRest(1000);
+        }
+    } ungate{gate};
+    const std::thread::id tester = std::this_thread::get_id();
+    PlatformSetFileSyncHook([gate, tester] {
+        if (std::this_thread::get_id() == tester) return;
+        std::unique_lock<std::mutex> lock(gate->lock);
+        const int nMine = ++gate->nEntered;
+        gate->changed.notify_all();
+        gate->changed.wait(lock, [&] { return gate->bOpen || gate->nReleased >= nMine; });
+    });
+    auto entered = [&] {
+        std::lock_guard<std::mutex> lock(gate->lock);
+        return gate->nEntered;
+    };
+    auto release = [&] {
+        std::lock_guard<std::mutex> lock(gate->lock);
+        gate->nReleased++;
+        gate->changed.notify_all();
+    };
+    const long nSyncsBefore = DataFileSyncCount();
+    SetDataFileSyncRest(0);
+    SetDataFileSyncs(1);
+    std::string expected = WriteEvents("HEAD", 1);
+    ASSERT_TRUE(PlatformWaitFor([&] { return entered() == 1; }, 60000));
+    // From here only the syncs that need no rest can run.
+    SetDataFileSyncRest(3600 * 1000);
+    expected += WriteEvents("A", 1);
+    release();
+    ASSERT_TRUE(PlatformWaitFor([&] { return entered() == 2; }, 60000)) << "no sync at once after a grown one";
+    expected += WriteEvents("B", 1);
+    release();
+    // The third sync either starts at once (the chain) or waits for its rest with B's record.
+    EXPECT_TRUE(PlatformWaitFor([&] { return entered() >= 3 || DataFileSyncResting() == 1; }, 60000));
+    EXPECT_EQ(entered(), 2);
+    EXPECT_EQ(DataFileSyncCount() - nSyncsBefore, 2);
+    // The rest over, B's record is synced.
+    release();
+    SetDataFileSyncRest(0);
+    EXPECT_TRUE(PlatformWaitFor([&] { return DataFileSyncedSize() == (long long)expected.size(); }, 60000))
+        << DataFileSyncedSize() << " of " << expected.size();
+    EXPECT_EQ(bDataFileWriteFailed.load(), 0);
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // On a real card image: ext4 on a loop device over a file in a small tmpfs of its own.
 // ---------------------------------------------------------------------------------------------------------------
@@ -447,6 +519,52 @@ protected:
     }
     void TakeNewBlocksAgain() { ASSERT_TRUE(std::filesystem::remove(ram + "/fill")); }
 
+    // The card pulled and put back: its file system let go where it was mounted, its device made to answer nothing
+    // (its size cut to one sector: every read and write of the file system on it fails), and the same image mounted
+    // at the same place from a device of its own.
+    void PullCardAndPutItBack()
+    {
+        LeaveCard();
+        std::string device;
+        {
+            std::ifstream mounts("/proc/self/mounts");
+            std::string dev, at, rest;
+            while (mounts >> dev >> at && std::getline(mounts, rest))
+                if (at == card) device = dev;
+        }
+        ASSERT_EQ(device.rfind("/dev/loop", 0), 0u) << device;
+        ASSERT_EQ(umount2(card.c_str(), MNT_DETACH), 0);
+        bCardMounted = false;
+        pulled = device.substr(strlen("/dev/"));
+        const int fd = open(device.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        struct loop_info64 info;
+        memset(&info, 0, sizeof info);
+        bool bCut = ioctl(fd, LOOP_GET_STATUS64, &info) == 0;
+        info.lo_sizelimit = 512;
+        bCut = bCut && ioctl(fd, LOOP_SET_STATUS64, &info) == 0 && ioctl(fd, LOOP_SET_CAPACITY, 0) == 0;
+        close(fd);
+        ASSERT_TRUE(bCut) << strerror(errno);
+        // A device of its own: a mount of the image would look for the device the image is on already.
+        FILE *p = popen(("losetup -f --show '" + image + "' 2>/dev/null").c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char line[64] = {0};
+        const bool bRead = fgets(line, sizeof line, p) != nullptr;
+        pclose(p);
+        ASSERT_TRUE(bRead);
+        const std::string again = std::string(line, strcspn(line, "\n"));
+        bCardMounted = Run("mount '" + again + "' '" + card + "'");
+        // Let go of with its mount.
+        Run("losetup -d '" + again + "'");
+        ASSERT_TRUE(bCardMounted);
+    }
+    // The pulled card's device goes once nothing holds its file system (the data file closed).
+    void WaitForPulledDeviceGone()
+    {
+        const std::string backing = "/sys/block/" + pulled + "/loop/backing_file";
+        EXPECT_TRUE(PlatformWaitFor([&] { return !std::filesystem::exists(backing); }, 60000)) << pulled;
+    }
+
     // The card's file system has no block left for new data (a file of its own takes them all).
     void FillCard()
     {
@@ -485,6 +603,7 @@ protected:
     }
 
     std::string ram, image, card;
+    std::string pulled;  // the device of a card pulled (loopN)
     bool bRamMounted = false, bCardMounted = false;
 };
 
@@ -565,6 +684,33 @@ TEST_F(CardImageTest, CardWithoutRoomForASecondCopyGetsTheKeptBytesInPlace)
     EXPECT_EQ(FlushDataFile(), 1);
     EXPECT_EQ(FileErrors(), 1);
     CloseDataFile();
+    RemountCard();
+    EXPECT_EQ(ReadFileBytes(path), expected);
+}
+
+// The card pulled in stand-by and put back at the same place: the old device answers nothing any more (its size cut
+// to one sector) and the same image comes back on a device of its own, mounted where the card was. Go and E&xit as
+// the session asks them: the survey on the card byte for byte, with the records written after it came back, and no
+// box.
+TEST_F(CardImageTest, CardPulledAndPutBackInStandByRecordsOnAndEndsWhole)
+{
+    Build(INSTRUMENT_EM61MK2, 0);
+    const std::string path = OpenFile(L"replug.T61");
+    std::string expected = WriteEvents("HEAD", 3);
+    expected += WriteEvents("RUN", 20);
+    // The pause's sync.
+    ASSERT_EQ(FlushDataFile(), 1);
+    ASSERT_NO_FATAL_FAILURE(PullCardAndPutItBack());
+
+    // Go.
+    EXPECT_EQ(BeginDataFileRun(), 1);
+    EXPECT_EQ(CheckDataFileAtPath(), 1);
+    expected += WriteEvents("$STARTED", 1);
+    expected += WriteEvents("AFTER", 30);
+    // E&xit.
+    EXPECT_EQ(EndDataFile(1), 1);
+    EXPECT_TRUE(MessageBoxesShown().empty()) << MessageBoxesShown()[0].caption.size();
+    ASSERT_NO_FATAL_FAILURE(WaitForPulledDeviceGone());
     RemountCard();
     EXPECT_EQ(ReadFileBytes(path), expected);
 }
