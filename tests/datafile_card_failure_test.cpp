@@ -519,10 +519,9 @@ protected:
     }
     void TakeNewBlocksAgain() { ASSERT_TRUE(std::filesystem::remove(ram + "/fill")); }
 
-    // The card pulled and put back: its file system let go where it was mounted, its device made to answer nothing
-    // (its size cut to one sector: every read and write of the file system on it fails), and the same image mounted
-    // at the same place from a device of its own.
-    void PullCardAndPutItBack()
+    // The card pulled: its file system let go where it was mounted, and its device made to answer nothing (its size
+    // cut to one sector: every read and write of the file system on it fails). The open data file's pages stay.
+    void PullCard()
     {
         LeaveCard();
         std::string device;
@@ -545,7 +544,11 @@ protected:
         bCut = bCut && ioctl(fd, LOOP_SET_STATUS64, &info) == 0 && ioctl(fd, LOOP_SET_CAPACITY, 0) == 0;
         close(fd);
         ASSERT_TRUE(bCut) << strerror(errno);
-        // A device of its own: a mount of the image would look for the device the image is on already.
+    }
+    // The same card put back: the image mounted at the same place from a device of its own (a mount of the image
+    // would look for the device the image is on already).
+    void PutCardBack()
+    {
         FILE *p = popen(("losetup -f --show '" + image + "' 2>/dev/null").c_str(), "r");
         ASSERT_NE(p, nullptr);
         char line[64] = {0};
@@ -688,19 +691,39 @@ TEST_F(CardImageTest, CardWithoutRoomForASecondCopyGetsTheKeptBytesInPlace)
     EXPECT_EQ(ReadFileBytes(path), expected);
 }
 
-// The card pulled in stand-by and put back at the same place: the old device answers nothing any more (its size cut
-// to one sector) and the same image comes back on a device of its own, mounted where the card was. Go and E&xit as
-// the session asks them: the survey on the card byte for byte, with the records written after it came back, and no
-// box.
-TEST_F(CardImageTest, CardPulledAndPutBackInStandByRecordsOnAndEndsWhole)
+// The card pulled and put back at the same place: the old device answers nothing any more and the same image comes
+// back on a device of its own, mounted where the card was. Go and E&xit as the session asks them. Pulled in stand-by,
+// or while recording (its sync failed, and the records written since are the program's alone): the survey on the
+// card byte for byte, with those records and the ones written after it came back. Another file at its name on the
+// card: the survey is kept beside it and the operator told where; the other file stays as it is.
+struct ReplugCase {
+    const char *what;
+    bool bWhileRecording;
+    bool bOtherFileAtItsName;
+};
+void PrintTo(const ReplugCase &c, std::ostream *os) { *os << c.what; }
+
+class CardReplugTest : public CardImageTest, public ::testing::WithParamInterface<ReplugCase> {};
+
+TEST_P(CardReplugTest, SurveyGoesOnOnTheCardPutBack)
 {
+    const ReplugCase &c = GetParam();
     Build(INSTRUMENT_EM61MK2, 0);
     const std::string path = OpenFile(L"replug.T61");
     std::string expected = WriteEvents("HEAD", 3);
     expected += WriteEvents("RUN", 20);
     // The pause's sync.
     ASSERT_EQ(FlushDataFile(), 1);
-    ASSERT_NO_FATAL_FAILURE(PullCardAndPutItBack());
+    ASSERT_NO_FATAL_FAILURE(PullCard());
+    int nFileErrors = 0;
+    if (c.bWhileRecording) {
+        expected += WriteEvents("PULLED", 5);
+        EXPECT_EQ(FlushDataFile(), 0);
+        nFileErrors = 1;
+        EXPECT_EQ(FileErrors(), nFileErrors);
+    }
+    ASSERT_NO_FATAL_FAILURE(PutCardBack());
+    if (c.bOtherFileAtItsName) WriteFileBytes(path, "someone else's");
 
     // Go.
     EXPECT_EQ(BeginDataFileRun(), 1);
@@ -709,11 +732,71 @@ TEST_F(CardImageTest, CardPulledAndPutBackInStandByRecordsOnAndEndsWhole)
     expected += WriteEvents("AFTER", 30);
     // E&xit.
     EXPECT_EQ(EndDataFile(1), 1);
-    EXPECT_TRUE(MessageBoxesShown().empty()) << MessageBoxesShown()[0].caption.size();
+    EXPECT_EQ(FileErrors(), nFileErrors);
+    EXPECT_EQ(BoxesWith(L"WARNING", L"The card or disk of the data file was taken out,\r\nand another file now has its "
+                                    L"name.\r\nThe survey is kept as replug_kept1.T61."),
+              c.bOtherFileAtItsName ? 1 : 0);
+    EXPECT_EQ(MessageBoxesShown().size(), (size_t)(nFileErrors + (c.bOtherFileAtItsName ? 1 : 0)));
     ASSERT_NO_FATAL_FAILURE(WaitForPulledDeviceGone());
+    RemountCard();
+    if (c.bOtherFileAtItsName) {
+        EXPECT_EQ(ReadFileBytes(path), "someone else's");
+        EXPECT_EQ(ReadFileBytes(DataPath("replug_kept1.T61")), expected);
+    } else {
+        EXPECT_EQ(ReadFileBytes(path), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Replug, CardReplugTest,
+                         ::testing::Values(ReplugCase{"InStandBy", false, false},
+                                           ReplugCase{"WhileRecording", true, false},
+                                           ReplugCase{"AnotherFileAtItsName", false, true}),
+                         [](const ::testing::TestParamInfo<ReplugCase> &info) { return std::string(info.param.what); });
+
+// E&xit with the card pulled and not back: the box says what is on the card and asks to try again. Put back, then
+// Yes: the survey ends whole on it. No: the session ends, as the box said.
+struct NotBackCase {
+    const char *what;
+    bool bPutBack;
+};
+void PrintTo(const NotBackCase &c, std::ostream *os) { *os << c.what; }
+
+class CardNotBackTest : public CardImageTest, public ::testing::WithParamInterface<NotBackCase> {};
+
+TEST_P(CardNotBackTest, EndSaysWhatIsOnTheCardAndOffersToTryAgain)
+{
+    const bool bPutBack = GetParam().bPutBack;
+    Build(INSTRUMENT_EM61MK2, 0);
+    const std::string path = OpenFile(L"away.T61");
+    std::string expected = WriteEvents("HEAD", 3);
+    expected += WriteEvents("RUN", 20);
+    ASSERT_EQ(FlushDataFile(), 1);
+    ASSERT_NO_FATAL_FAILURE(PullCard());
+    PlatformClearDialogScripts();
+    PlatformAnswerDialog(L"MESSAGEOK", 1, true);
+    int nAsked = 0;
+    PlatformScriptDialog(L"MESSAGEYESNO", [&](HWND box) {
+        nAsked++;
+        if (bPutBack) PutCardBack();
+        PlatformPressDialogButton(box, bPutBack ? 1 : 2);
+    });
+
+    EXPECT_EQ(EndDataFile(1), bPutBack ? 1 : 0);
+    EXPECT_EQ(nAsked, 1);
+    EXPECT_EQ(BoxesWith(L"FILE ERROR", L"The card or disk of the data file was taken out.\r\nThe survey on it holds "
+                                       L"every record.\r\nPut it back, then Yes to try again.\r\nNo: the session "
+                                       L"ends as it is."),
+              1);
+    EXPECT_EQ(MessageBoxesShown().size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(WaitForPulledDeviceGone());
+    if (!bPutBack) PutCardBack();
     RemountCard();
     EXPECT_EQ(ReadFileBytes(path), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(End, CardNotBackTest,
+                         ::testing::Values(NotBackCase{"PutBackThenYes", true}, NotBackCase{"No", false}),
+                         [](const ::testing::TestParamInfo<NotBackCase> &info) { return std::string(info.param.what); });
 
 // A write the full card cannot take: the box says the disk is full.
 TEST_F(CardImageTest, WriteOnAFullCardSaysTheDiskIsFull)
