@@ -5,12 +5,11 @@
 // all-NUL records a power cut left at its end. The cases that matter run on a real ext4 card image (a loop mount, as
 // root); the others stand a platform hook in for it.
 #include "datafile_test_support.h"
+#include "support/card_image.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <linux/loop.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -519,54 +518,22 @@ protected:
     }
     void TakeNewBlocksAgain() { ASSERT_TRUE(std::filesystem::remove(ram + "/fill")); }
 
-    // The card pulled: its file system let go where it was mounted, and its device made to answer nothing (its size
-    // cut to one sector: every read and write of the file system on it fails). The open data file's pages stay.
+    // The card pulled (its device answers nothing any more), and the same card put back at the same place.
     void PullCard()
     {
         LeaveCard();
-        std::string device;
-        {
-            std::ifstream mounts("/proc/self/mounts");
-            std::string dev, at, rest;
-            while (mounts >> dev >> at && std::getline(mounts, rest))
-                if (at == card) device = dev;
-        }
-        ASSERT_EQ(device.rfind("/dev/loop", 0), 0u) << device;
-        ASSERT_EQ(umount2(card.c_str(), MNT_DETACH), 0);
+        std::string why;
+        pulled = card_image::Pull(card, &why);
+        ASSERT_FALSE(pulled.empty()) << why;
         bCardMounted = false;
-        pulled = device.substr(strlen("/dev/"));
-        const int fd = open(device.c_str(), O_RDWR | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        struct loop_info64 info;
-        memset(&info, 0, sizeof info);
-        bool bCut = ioctl(fd, LOOP_GET_STATUS64, &info) == 0;
-        info.lo_sizelimit = 512;
-        bCut = bCut && ioctl(fd, LOOP_SET_STATUS64, &info) == 0 && ioctl(fd, LOOP_SET_CAPACITY, 0) == 0;
-        close(fd);
-        ASSERT_TRUE(bCut) << strerror(errno);
     }
-    // The same card put back: the image mounted at the same place from a device of its own (a mount of the image
-    // would look for the device the image is on already).
     void PutCardBack()
     {
-        FILE *p = popen(("losetup -f --show '" + image + "' 2>/dev/null").c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        char line[64] = {0};
-        const bool bRead = fgets(line, sizeof line, p) != nullptr;
-        pclose(p);
-        ASSERT_TRUE(bRead);
-        const std::string again = std::string(line, strcspn(line, "\n"));
-        bCardMounted = Run("mount '" + again + "' '" + card + "'");
-        // Let go of with its mount.
-        Run("losetup -d '" + again + "'");
+        bCardMounted = card_image::PutBack(image, card);
         ASSERT_TRUE(bCardMounted);
     }
     // The pulled card's device goes once nothing holds its file system (the data file closed).
-    void WaitForPulledDeviceGone()
-    {
-        const std::string backing = "/sys/block/" + pulled + "/loop/backing_file";
-        EXPECT_TRUE(PlatformWaitFor([&] { return !std::filesystem::exists(backing); }, 60000)) << pulled;
-    }
+    void WaitForPulledDeviceGone() { EXPECT_TRUE(card_image::WaitDeviceGone(pulled, 60000)) << pulled; }
 
     // The card's file system has no block left for new data (a file of its own takes them all).
     void FillCard()
