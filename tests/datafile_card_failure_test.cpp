@@ -1,9 +1,11 @@
 // A card that fails while recording: a failed sync is a failed write (a file system gone read-only included), and
 // after one the next run first writes again, from the program's own copy, what the card may have lost: under the
 // file's own name and over nothing but the file, in place when the card has no room for a second copy, never
-// dropped at close, and with a copy a cut rewrite left beside the file kept. A file opened for appending loses the
-// all-NUL records a power cut left at its end. The cases that matter run on a real ext4 card image (a loop mount, as
-// root); the others stand a platform hook in for it.
+// dropped at close, and with a copy a cut rewrite left beside the file kept. A card pulled and put back: the survey
+// goes on on it (or beside another file at its name), and an end without it says what is on the card. A file opened
+// for appending loses the all-NUL records a power cut left at its end. A slow card is synced once at once after a
+// sync the file grew during, then after the rest. The cases that matter run on a real ext4 card image (a loop mount,
+// as root); the others stand a platform hook in for it.
 #include "datafile_test_support.h"
 #include "support/card_image.h"
 

@@ -1,5 +1,6 @@
 // Data file on a full disk (a small tmpfs as its folder) and deleted while open: whole records only, nothing shifted,
-// the file put back at its path from the open handle.
+// the file put back at its path from the open handle; at the session's end beside another file that took its name,
+// or, without room, never let go untold.
 #include "datafile_test_support.h"
 
 #include <sys/mount.h>
