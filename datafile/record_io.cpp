@@ -606,18 +606,18 @@ public:
         wake.notify_all();
     }
 
-    // The rest changed: the sync waiting for its turn counts it anew.
-    void RestChanged()
-    {
-        std::lock_guard<std::mutex> lock(stateLock);
-        wake.notify_all();
-    }
-
     // Whether a write waits for its sync while the rest after the sync before runs.
     bool Resting()
     {
         std::lock_guard<std::mutex> lock(stateLock);
         return bResting;
+    }
+
+    // The rest changed: the sync waiting for its turn counts it anew.
+    void RestChanged()
+    {
+        std::lock_guard<std::mutex> lock(stateLock);
+        wake.notify_all();
     }
 
     // The process ends: a sync under way is let finish, and none begins after it.
