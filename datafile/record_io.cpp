@@ -906,7 +906,9 @@ static void ShowFileErrorBox(const wchar_t *szText = nullptr)
 static LRESULT DataFileNoticeWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_DATAFILE_ERROR) {
-        ShowFileErrorBox();
+        // A failure handed over by another thread after the file was ended: the end has repaired it or told it, and
+        // "Recording is paused." would come after the session.
+        if (hDataFile.load() != INVALID_HANDLE_VALUE) ShowFileErrorBox();
         return 0;
     }
     if (msg == WM_DATAFILE_LOST) {
