@@ -186,6 +186,7 @@ static bool HasOriginTag()
     return false;
 }
 
+// The refusal of an existing file that ends inside a record it did not get from a cut.
 static const wchar_t kLengthMisfitText[] =
     L"Data file length does not fit\r\nits record length.\r\nFile was not changed.";
 

@@ -252,6 +252,8 @@ static FilePlace PlaceOfOpenFile(HANDLE h, wchar_t *szName)
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(h, &info)) return FilePlace::Unknown;
     if (info.nNumberOfLinks == 0) return FilePlace::Deleted;
+    // Renamed while its name was looked up: the name it has now.
+    if (GetFinalPathNameByHandle(h, szName, 261) != 0) return FilePlace::Named;
     if (IsFileAt(h, szDataFilePath)) {
         wcscpy(szName, szDataFilePath);
         return FilePlace::Named;
