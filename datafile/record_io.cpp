@@ -37,10 +37,11 @@
 //   any         | deleted while open (found by a write,  | put back at its path, its folders made again: from the
 //               | CheckDataFileAtPath, BeginDataFileRun) | kept copy when untrusted (then trusted); told either way
 //   any         | its file system gone, the card pulled  | the file at its path, when it is the survey up to the
-//               | (CheckDataFileAtPath, BeginDataFileRun,| last good sync, takes the bytes after it and is the
-//               | a rewrite)                             | file from then on; another file there: the survey is
-//               |                                        | written beside it under a kept name and told; no card:
-//               |                                        | told, nothing changes
+//               | (CheckDataFileAtPath, BeginDataFileRun,| last good sync (against the open file's pages, or the
+//               | a rewrite)                             | digest of those bytes once they are gone), takes the
+//               |                                        | bytes after it and is the file from then on; another
+//               |                                        | file there: the survey is written beside it under a
+//               |                                        | kept name and told; no card: told, nothing changes
 //   untrusted   | CloseDataFile                          | the rewrite tried once more; when it fails a box says the
 //               |                                        | file's last records may be missing; state: none
 //   trusted     | CloseDataFile                          | closed; state: none
@@ -108,6 +109,10 @@ struct UnsyncedCopy {
     std::vector<char> bytes;  // the bytes from nSynced to nEnd, while bKept
     bool bKept = true;        // false: more than kMaxKeptBytes were written before a sync covered them
     bool bUntrusted = false;  // a write or sync failed after nSynced
+    // A digest of the bytes before nSynced (while bDigestKnown): the card put back after a pull is checked against it
+    // when the open file's own pages are gone.
+    uint64_t nSyncedDigest = 0;
+    bool bDigestKnown = false;
 };
 static UnsyncedCopy g_copy;
 // A sync comes within about a second; only a file written with the background syncs off gathers this much.
@@ -163,6 +168,34 @@ int DataRecordBytes()
     return L;
 }
 
+// The digest of a file's bytes (64-bit FNV-1a), carried on from nDigest over n more bytes.
+constexpr uint64_t kDigestStart = 14695981039346656037ull;
+static uint64_t DigestOf(uint64_t nDigest, const char *p, size_t n)
+{
+    for (size_t i = 0; i < n; i++) nDigest = (nDigest ^ (unsigned char)p[i]) * 1099511628211ull;
+    return nDigest;
+}
+
+// The digest of the first nSize bytes of the open file h; false when they could not be read. The read offset stays.
+static bool DigestOfFileStart(HANDLE h, int64_t nSize, uint64_t *pnDigest)
+{
+    int64_t nReadAt = 0;
+    if (!SetFilePointerEx(h, 0, &nReadAt, FILE_CURRENT) || !SetFilePointerEx(h, 0, nullptr, FILE_BEGIN)) return false;
+    std::vector<char> buffer(65536);
+    uint64_t nDigest = kDigestStart;
+    bool ok = true;
+    for (int64_t nLeft = nSize; ok && nLeft > 0;) {
+        const DWORD want = (DWORD)std::min<int64_t>(nLeft, (int64_t)buffer.size());
+        DWORD got = 0;
+        ok = ReadFile(h, buffer.data(), want, &got, nullptr) && got == want;
+        if (ok) nDigest = DigestOf(nDigest, buffer.data(), got);
+        nLeft -= want;
+    }
+    ok = SetFilePointerEx(h, nReadAt, nullptr, FILE_BEGIN) && ok;
+    *pnDigest = nDigest;
+    return ok;
+}
+
 // hDataFile becomes h (a file of nSize bytes, all taken as on the disk); the lock held.
 static void TakeHandle(HANDLE h, int64_t nSize)
 {
@@ -170,7 +203,19 @@ static void TakeHandle(HANDLE h, int64_t nSize)
     ++g_nGeneration;
     g_copy = UnsyncedCopy{};
     g_copy.nSynced = g_copy.nEnd = nSize;
+    g_copy.bDigestKnown = h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK &&
+                          DigestOfFileStart(h, nSize, &g_copy.nSyncedDigest);
     g_nCutBackTo = -1;
+}
+
+// The bytes before nSynced now reach to nTo: the digest goes on over the kept bytes up to there (it is lost when
+// they were not kept). The lock held; before the kept bytes let go of them.
+static void DigestSyncedUpTo(int64_t nTo)
+{
+    if (g_copy.bDigestKnown && g_copy.bKept && nTo - g_copy.nSynced <= (int64_t)g_copy.bytes.size())
+        g_copy.nSyncedDigest = DigestOf(g_copy.nSyncedDigest, g_copy.bytes.data(), (size_t)(nTo - g_copy.nSynced));
+    else if (nTo > g_copy.nSynced)
+        g_copy.bDigestKnown = false;
 }
 
 // A whole write of len bytes went to the end of the file; the lock held.
@@ -193,6 +238,7 @@ static void TakeSyncResult(int64_t nCovered, bool bOk)
     }
     // After a failure a sync that succeeds proves nothing about the bytes lost before it.
     if (g_copy.bUntrusted || nCovered <= g_copy.nSynced) return;
+    DigestSyncedUpTo(nCovered);
     if (g_copy.bKept)
         g_copy.bytes.erase(g_copy.bytes.begin(), g_copy.bytes.begin() + (nCovered - g_copy.nSynced));
     else if (nCovered == g_copy.nEnd)
@@ -206,6 +252,7 @@ static HANDLE WriteDataFileAnew(HANDLE hOld, const wchar_t *szPath, int64_t nOld
 // The file now holds everything written and a sync covered it; the lock held.
 static void TrustCopy()
 {
+    DigestSyncedUpTo(g_copy.nEnd);
     g_copy.nSynced = g_copy.nEnd;
     g_copy.bytes.clear();
     g_copy.bUntrusted = false;
@@ -417,12 +464,28 @@ static HANDLE TakeSurveyAtItsPath(HANDLE hOld, std::wstring *pszTold, DWORD *pdw
     int64_t nAt = -1;
     bool bSurvey = GetFileSizeEx(hAt, &nAt) && nAt >= g_copy.nSynced && nAt <= nEnd;
     std::vector<char> onCard(65536), survey(65536);
+    // Before the last good sync against the open file's pages, or against the digest once they are gone (the kernel
+    // let go of them, and the pulled card answers nothing); after it against the program's copy.
+    bool bPages = true;
+    uint64_t nDigest = kDigestStart;
     for (int64_t i = 0; bSurvey && i < nAt;) {
-        const DWORD n = (DWORD)std::min<int64_t>(nAt - i, (int64_t)survey.size());
+        const int64_t nStop = i < g_copy.nSynced ? g_copy.nSynced : nAt;
+        const DWORD n = (DWORD)std::min<int64_t>(nStop - i, (int64_t)survey.size());
         DWORD got = 0;
-        bSurvey = ReadFile(hAt, onCard.data(), n, &got, nullptr) && got == n &&
-                  ReadSurveyBytes(hOld, i, n, survey.data()) && memcmp(onCard.data(), survey.data(), n) == 0;
+        bSurvey = ReadFile(hAt, onCard.data(), n, &got, nullptr) && got == n;
+        if (bSurvey && i < g_copy.nSynced) nDigest = DigestOf(nDigest, onCard.data(), n);
+        if (bSurvey && bPages) {
+            const bool bRead = ReadSurveyBytes(hOld, i, n, survey.data());
+            if (bRead) bSurvey = memcmp(onCard.data(), survey.data(), n) == 0;
+            // Only the bytes before the last good sync have another witness.
+            else if (i < g_copy.nSynced) bPages = false;
+            else bSurvey = false;
+        }
         i += n;
+        if (bSurvey && !bPages && i == g_copy.nSynced) {
+            bSurvey = g_copy.bDigestKnown && nDigest == g_copy.nSyncedDigest;
+            bPages = true;
+        }
     }
     HANDLE hResult = INVALID_HANDLE_VALUE;
     if (bSurvey) {

@@ -664,11 +664,14 @@ TEST_F(CardImageTest, CardWithoutRoomForASecondCopyGetsTheKeptBytesInPlace)
 // back on a device of its own, mounted where the card was. Go and E&xit as the session asks them. Pulled in stand-by,
 // or while recording (its sync failed, and the records written since are the program's alone): the survey on the
 // card byte for byte, with those records and the ones written after it came back. Another file at its name on the
-// card: the survey is kept beside it and the operator told where; the other file stays as it is.
+// card: the survey is kept beside it and the operator told where; the other file stays as it is. The pulled file's
+// pages let go by the kernel (the old card answers nothing): the card put back is checked against what the program
+// knows of the survey up to its last good sync, and the survey goes on on it all the same.
 struct ReplugCase {
     const char *what;
     bool bWhileRecording;
     bool bOtherFileAtItsName;
+    bool bPagesGone = false;
 };
 void PrintTo(const ReplugCase &c, std::ostream *os) { *os << c.what; }
 
@@ -684,6 +687,16 @@ TEST_P(CardReplugTest, SurveyGoesOnOnTheCardPutBack)
     // The pause's sync.
     ASSERT_EQ(FlushDataFile(), 1);
     ASSERT_NO_FATAL_FAILURE(PullCard());
+    if (c.bPagesGone) {
+        // Every clean page of the page cache let go, the pulled file's among them.
+        std::ofstream("/proc/sys/vm/drop_caches") << "1";
+        char achByte = 0;
+        DWORD got = 0;
+        SetFilePointer(hDataFile.load(), 0, nullptr, FILE_BEGIN);
+        ASSERT_FALSE(ReadFile(hDataFile.load(), &achByte, 1, &got, nullptr) && got == 1)
+            << "the pulled file's pages are still there";
+        SetFilePointer(hDataFile.load(), 0, nullptr, FILE_END);
+    }
     int nFileErrors = 0;
     if (c.bWhileRecording) {
         expected += WriteEvents("PULLED", 5);
@@ -693,6 +706,11 @@ TEST_P(CardReplugTest, SurveyGoesOnOnTheCardPutBack)
     }
     ASSERT_NO_FATAL_FAILURE(PutCardBack());
     if (c.bOtherFileAtItsName) WriteFileBytes(path, "someone else's");
+
+    // A test that fails here ends: the end's question to try again is answered No.
+    PlatformClearDialogScripts();
+    PlatformAnswerDialog(L"MESSAGEOK", 1, true);
+    PlatformAnswerDialog(L"MESSAGEYESNO", 2, true);
 
     // Go.
     EXPECT_EQ(BeginDataFileRun(), 1);
@@ -719,7 +737,8 @@ TEST_P(CardReplugTest, SurveyGoesOnOnTheCardPutBack)
 INSTANTIATE_TEST_SUITE_P(Replug, CardReplugTest,
                          ::testing::Values(ReplugCase{"InStandBy", false, false},
                                            ReplugCase{"WhileRecording", true, false},
-                                           ReplugCase{"AnotherFileAtItsName", false, true}),
+                                           ReplugCase{"AnotherFileAtItsName", false, true},
+                                           ReplugCase{"InStandByItsPagesGone", false, false, true}),
                          [](const ::testing::TestParamInfo<ReplugCase> &info) { return std::string(info.param.what); });
 
 // E&xit with the card pulled and not back: the box says what is on the card and asks to try again. Put back, then
@@ -749,6 +768,8 @@ TEST_P(CardNotBackTest, EndSaysWhatIsOnTheCardAndOffersToTryAgain)
         if (bPutBack) PutCardBack();
         PlatformPressDialogButton(box, bPutBack ? 1 : 2);
     });
+    // A test that fails here ends: a second question is answered No.
+    PlatformAnswerDialog(L"MESSAGEYESNO", 2, true);
 
     EXPECT_EQ(EndDataFile(1), bPutBack ? 1 : 0);
     EXPECT_EQ(nAsked, 1);

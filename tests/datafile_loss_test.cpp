@@ -231,6 +231,10 @@ TEST_F(DataFileLossTest, DeletedFileWhoseNameIsTakenIsKeptBesideItAtTheEnd)
     std::filesystem::remove(path);
     WriteFileBytes(path, "someone else's");
     PlatformClearShownDialogs();
+    // A test that fails here ends: the end's question to try again is answered No.
+    PlatformClearDialogScripts();
+    PlatformAnswerDialog(L"MESSAGEOK", 1, true);
+    PlatformAnswerDialog(L"MESSAGEYESNO", 2, true);
 
     EXPECT_EQ(EndDataFile(1), 1);
     EXPECT_EQ(hDataFile.load(), INVALID_HANDLE_VALUE);
@@ -274,6 +278,8 @@ TEST_P(DataFileNoRoomAtTheEndTest, EndTellsTheSurveyIsLostAndOffersToTryAgain)
         if (bMakeRoom) std::filesystem::remove(DataPath("filler.bin"));
         PlatformPressDialogButton(box, bMakeRoom ? 1 : 2);
     });
+    // A test that fails here ends: a second question is answered No.
+    PlatformAnswerDialog(L"MESSAGEYESNO", 2, true);
 
     EXPECT_EQ(EndDataFile(1), bMakeRoom ? 1 : 0);
     EXPECT_EQ(hDataFile.load(), INVALID_HANDLE_VALUE);
