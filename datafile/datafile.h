@@ -64,9 +64,11 @@ int KeepDataFileTwin(const wchar_t *szName);
 // file's last records may be missing.
 void CloseDataFile();
 // Ends the open data file; every way out with a file open (E&xit, the window's close, the program's end) ends it
-// here: a file deleted while open is put back (CheckDataFileAtPath), after a failed sync it is written anew, it is
-// synced (FlushDataFile) and closed (CloseDataFile). bTell 0 where no window can show a box: every repair is made
-// all the same, only the boxes are left out. Returns 1 when the file is whole on the disk under its name (also when
+// here: a file deleted while open or whose card was pulled is put back (CheckDataFileAtPath; a deleted file whose
+// name another file took is written beside it under a kept name, and the box says where; when it cannot be put
+// back, a box says what is on the card and asks to try again), after a failed sync it is written anew, it is synced
+// (FlushDataFile) and closed (CloseDataFile). bTell 0 where no window can show a box: every repair is made all the
+// same, only the boxes are left out. Returns 1 when the file is whole on the disk under its name (also when
 // none was open); 0 when it could not be put back or its last records may be missing.
 int EndDataFile(int bTell);
 // A new file whose opening block could not be written: closed as it is (nothing of it is kept) and deleted.
@@ -78,11 +80,15 @@ struct DataFileEnd {
     int64_t nSize;           // the file's size
     int64_t nLastRecordEnd;  // the end of its last whole record that is not all NUL (0: it holds none)
     int bLineFeeds;          // its first record and that last one have their line feed where this build's records do
+    int bTextTail;           // the bytes after its last whole record hold a line feed or a carriage return: a line
+                             // someone added (a cut leaves a part of a record, which holds neither)
 };
 // 1 with *pEnd filled; 0 when the file could not be read.
 int ReadDataFileEnd(DataFileEnd *pEnd);
 // A file accepted for appending (or started anew, having no record): what follows its last whole record that is not
 // all NUL (all-NUL records, a part record at the very end) is cut off and the cut synced; nothing else is touched.
+// Bytes after the last whole record that hold a line feed or a carriage return are no part record: nothing is cut,
+// and 0 is returned (not reported as a failed write).
 // Waits for a sync under way; no sync begun before the cut books anything after it. 1 when done (or nothing to cut);
 // 0 when the file could not be read, cut or synced, reported like a failed write.
 int CutDataFileAfterLastRecord();
@@ -99,10 +105,12 @@ int FlushDataFile();
 // covered.
 long DataFileSyncCount();
 long long DataFileSyncedSize();
+// For tests: 1 while a write waits for its background sync until the rest after the sync before has run.
+int DataFileSyncResting();
 // For benchmarks: the background syncs on (1, the start) or off (0).
 void SetDataFileSyncs(int bOn);
 // For tests: the least time between the starts of two background syncs (1000 ms at the start). A sync the file grew
-// during is followed by the next at once, whatever this is.
+// during is followed by the next at once, whatever this is; the one after that keeps the rest again.
 void SetDataFileSyncRest(int nMilliseconds);
 // Reports a failed write or flush once per opened file and recording run: WM_DATAFILE_ERROR sent to hwndLog, then
 // the "FILE ERROR" box, on the user-interface thread (handed over when called from another thread).
@@ -115,8 +123,11 @@ int BeginDataFileRun();
 // User-interface thread: whether the open file is still on the disk. A file renamed or moved goes on as it is; a
 // file deleted while open (or with its folder) is written back at szDataFilePath from the open handle (the bytes
 // after the last good sync from the program's copy when the disk's is not trusted), its folders made again, the
-// operator told in a box, and logging goes on: 1 (also when no file is open). When it cannot be
-// written back: WM_DATAFILE_ERROR to hwndLog (drop to stand-by), the "FILE ERROR" box (once per run), 0.
+// operator told in a box, and logging goes on: 1 (also when no file is open). A file whose card was pulled (its file
+// system gone) is taken up at szDataFilePath when the file there is the survey up to the last good sync: the bytes
+// after it are written after it; another file there: the survey is written beside it under "<stem>_kept<n>.<ext>",
+// which becomes szDataFilePath, and the operator told. When it cannot be written back: WM_DATAFILE_ERROR to hwndLog
+// (drop to stand-by), the "FILE ERROR" box (once per run), 0.
 int CheckDataFileAtPath();
 
 // ---------------------------------------------------------------------------------------------------------------

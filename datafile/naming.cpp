@@ -186,6 +186,10 @@ static bool HasOriginTag()
     return false;
 }
 
+// The refusal of an existing file that ends inside a record it did not get from a cut.
+static const wchar_t kLengthMisfitText[] =
+    L"Data file length does not fit\r\nits record length.\r\nFile was not changed.";
+
 // An existing file chosen on the mapping line, before anything is written to it. 1: appended to after its checks (what
 // a power cut left after its last record is cut only once they accept it); 0: it holds no record (empty, or nothing
 // but all-NUL records), cut to nothing and started as a new file; -1: of foreign origin, taken over at its end as it
@@ -208,13 +212,13 @@ static int TakeExistingFile(HWND hwndOwner)
     const bool bOwn = HasOriginTag();
     if (bOwn && bWholeRecords) return 1;
     // A part record at the end of a file this program wrote (its header and its records' length check out) is what a
-    // power cut left of a write the disk did not complete; cut with the append. Any other file cut inside a record
-    // is left exactly as it is.
-    if (bOwn && end.bLineFeeds) return 1;
+    // power cut left of a write the disk did not complete; cut with the append. A part of a record holds no line
+    // break: bytes after the last record that do are a line someone added (a note by a text editor). Any other file
+    // cut inside a record, and that line, are left exactly as they are.
+    if (bOwn && end.bLineFeeds && !end.bTextTail) return 1;
     if (!bOwn && bWholeRecords) return -1;
     CloseDataFile();
-    ShowMessageDialog(MessageOwner(hwndOwner), L"MESSAGEOK", L"WARNING",
-                      L"Data file length does not fit\r\nits record length.\r\nFile was not changed.");
+    ShowMessageDialog(MessageOwner(hwndOwner), L"MESSAGEOK", L"WARNING", kLengthMisfitText);
     return -2;
 }
 
@@ -352,6 +356,8 @@ int CompleteDataFileOpen(HWND hwndOwner, int nDialogResult)
     if (!CutDataFileAfterLastRecord()) {
         RestoreAppendPlacement(placement);
         CloseDataFile();
+        // Not a failed write: a line was added after the last record meanwhile.
+        if (!bDataFileWriteFailed) ShowMessageDialog(owner, L"MESSAGEOK", L"WARNING", kLengthMisfitText);
         return DATAFILE_WRITE_FAILED;
     }
     // Replaced before the opening block's settings save, which keeps the configured values.

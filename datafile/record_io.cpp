@@ -16,6 +16,9 @@
 //               | record started anew)                   | synced; a new generation: no sync begun before it books
 //               |                                        | anything. Failing: told, untrusted
 //   untrusted   | CutDataFileAfterLastRecord             | nothing cut; told (what the disk holds is not known)
+//   trusted     | CutDataFileAfterLastRecord, the bytes  | nothing cut (a line someone added, no part record);
+//               | after the last record hold a line      | refused, not told as a failed write
+//               | break                                  |
 //   trusted     | write                                  | appended whole, kept until a sync covers it
 //   trusted     | write fails, disk full                 | nothing of it stays in the file; told ("The disk is
 //               |                                        | full."); still trusted
@@ -23,7 +26,7 @@
 //   trusted     | sync succeeds (the commit)             | the bytes it covered are on the disk and no longer kept;
 //               |                                        | nothing later takes them back
 //   trusted     | a sync ends and the file grew while it | the next background sync starts at once, not after the
-//               | ran                                    | rest
+//               | ran                                    | rest; after that one, the rest again (grown or not)
 //   untrusted   | write                                  | appended and kept (never synced alone: a later sync
 //               |                                        | proves nothing)
 //   untrusted   | FlushDataFile, BeginDataFileRun        | written anew under the name the file has now, replacing
@@ -33,12 +36,22 @@
 //   untrusted   | another rewrite while one runs         | cannot happen: a rewrite holds the lock through its sync
 //   any         | deleted while open (found by a write,  | put back at its path, its folders made again: from the
 //               | CheckDataFileAtPath, BeginDataFileRun) | kept copy when untrusted (then trusted); told either way
+//   any         | its file system gone, the card pulled  | the file at its path, when it is the survey up to the
+//               | (CheckDataFileAtPath, BeginDataFileRun,| last good sync (against the open file's pages, or the
+//               | a rewrite)                             | digest of those bytes once they are gone), takes the
+//               |                                        | bytes after it and is the file from then on; another
+//               |                                        | file there: the survey is written beside it under a
+//               |                                        | kept name and told; no card: told, nothing changes
 //   untrusted   | CloseDataFile                          | the rewrite tried once more; when it fails a box says the
 //               |                                        | file's last records may be missing; state: none
 //   trusted     | CloseDataFile                          | closed; state: none
-//   any         | EndDataFile (E&xit, the window's close | put back when deleted, synced (written anew when
-//               | or the program's end, with a file      | untrusted), closed as by CloseDataFile; without a window
-//               | open)                                  | for a box the same repairs, told nowhere; state: none
+//   any         | EndDataFile (E&xit, the window's close | put back when deleted or its card pulled (a deleted
+//               | or the program's end, with a file      | file whose name another took: beside it under a kept
+//               | open)                                  | name, told); when that fails, the box says what is on
+//               |                                        | the card and asks to try again; synced (written anew
+//               |                                        | when untrusted), closed as by CloseDataFile; without a
+//               |                                        | window for a box the same repairs, told nowhere; state:
+//               |                                        | none
 //   any         | DiscardNewDataFile (a new file whose   | closed without a rewrite and deleted; state: none
 //               | opening block failed)                  |
 #include <algorithm>
@@ -96,6 +109,10 @@ struct UnsyncedCopy {
     std::vector<char> bytes;  // the bytes from nSynced to nEnd, while bKept
     bool bKept = true;        // false: more than kMaxKeptBytes were written before a sync covered them
     bool bUntrusted = false;  // a write or sync failed after nSynced
+    // A digest of the bytes before nSynced (while bDigestKnown): the card put back after a pull is checked against it
+    // when the open file's own pages are gone.
+    uint64_t nSyncedDigest = 0;
+    bool bDigestKnown = false;
 };
 static UnsyncedCopy g_copy;
 // A sync comes within about a second; only a file written with the background syncs off gathers this much.
@@ -117,16 +134,31 @@ static const wchar_t kPutBackText[] =
     L"The data file was deleted from the disk.\r\nIt has been written back in its place;\r\nnothing was lost.";
 static const wchar_t kNotPutBackText[] =
     L"The data file was deleted from the disk\r\nand cannot be written back.\r\nRecording is paused.";
+static const wchar_t kCardGoneText[] =
+    L"The card or disk of the data file was taken out.\r\nPut it back and try again.\r\nRecording is paused.";
+// At the session's end, where the survey's last copy goes with the program: what is on the card, and a try again.
+static const wchar_t kDeletedEndText[] =
+    L"The data file was deleted from the disk\r\nand cannot be written back.\r\nCheck the card or disk, then Yes to try "
+    L"again.\r\nNo: the survey is lost.";
+static const wchar_t kDeletedNoRoomEndText[] =
+    L"The data file was deleted from the disk,\r\nand the disk has no room to write it back.\r\nMake room, then Yes to "
+    L"try again.\r\nNo: the survey is lost.";
+static const wchar_t kCardGoneSavedEndText[] =
+    L"The card or disk of the data file was taken out.\r\nThe survey on it holds every record.\r\nPut it back, then "
+    L"Yes to try again.\r\nNo: the session ends as it is.";
+static const wchar_t kCardGoneMissingEndText[] =
+    L"The card or disk of the data file was taken out.\r\nThe survey on it ends at its last save:\r\nits last records "
+    L"are not on it.\r\nPut it back, then Yes to try again.\r\nNo: they are lost.";
 
 // Posted to the notice window by a writer that found the open file deleted.
 #define WM_DATAFILE_LOST (WM_USER + 41)
-// Posted to the notice window when a rewrite kept a copy it found beside the file (g_twinNotice says where).
+// Posted to the notice window when a rewrite kept a copy beside the file (g_notice says where).
 #define WM_DATAFILE_TWIN (WM_USER + 42)
 
 // 1 when the last failure of the open file was for lack of space (the box says so).
 static std::atomic<int> g_bDiskFull{0};
-// The text telling the operator where a copy found beside the file was kept; under g_dataFileLock.
-static std::wstring g_twinNotice;
+// The text telling the operator where a copy of the file was kept; under g_dataFileLock.
+static std::wstring g_notice;
 
 int DataRecordBytes()
 {
@@ -136,6 +168,34 @@ int DataRecordBytes()
     return L;
 }
 
+// The digest of a file's bytes (64-bit FNV-1a), carried on from nDigest over n more bytes.
+constexpr uint64_t kDigestStart = 14695981039346656037ull;
+static uint64_t DigestOf(uint64_t nDigest, const char *p, size_t n)
+{
+    for (size_t i = 0; i < n; i++) nDigest = (nDigest ^ (unsigned char)p[i]) * 1099511628211ull;
+    return nDigest;
+}
+
+// The digest of the first nSize bytes of the open file h; false when they could not be read. The read offset stays.
+static bool DigestOfFileStart(HANDLE h, int64_t nSize, uint64_t *pnDigest)
+{
+    int64_t nReadAt = 0;
+    if (!SetFilePointerEx(h, 0, &nReadAt, FILE_CURRENT) || !SetFilePointerEx(h, 0, nullptr, FILE_BEGIN)) return false;
+    std::vector<char> buffer(65536);
+    uint64_t nDigest = kDigestStart;
+    bool ok = true;
+    for (int64_t nLeft = nSize; ok && nLeft > 0;) {
+        const DWORD want = (DWORD)std::min<int64_t>(nLeft, (int64_t)buffer.size());
+        DWORD got = 0;
+        ok = ReadFile(h, buffer.data(), want, &got, nullptr) && got == want;
+        if (ok) nDigest = DigestOf(nDigest, buffer.data(), got);
+        nLeft -= want;
+    }
+    ok = SetFilePointerEx(h, nReadAt, nullptr, FILE_BEGIN) && ok;
+    *pnDigest = nDigest;
+    return ok;
+}
+
 // hDataFile becomes h (a file of nSize bytes, all taken as on the disk); the lock held.
 static void TakeHandle(HANDLE h, int64_t nSize)
 {
@@ -143,7 +203,19 @@ static void TakeHandle(HANDLE h, int64_t nSize)
     ++g_nGeneration;
     g_copy = UnsyncedCopy{};
     g_copy.nSynced = g_copy.nEnd = nSize;
+    g_copy.bDigestKnown = h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK &&
+                          DigestOfFileStart(h, nSize, &g_copy.nSyncedDigest);
     g_nCutBackTo = -1;
+}
+
+// The bytes before nSynced now reach to nTo: the digest goes on over the kept bytes up to there (it is lost when
+// they were not kept). The lock held; before the kept bytes let go of them.
+static void DigestSyncedUpTo(int64_t nTo)
+{
+    if (g_copy.bDigestKnown && g_copy.bKept && nTo - g_copy.nSynced <= (int64_t)g_copy.bytes.size())
+        g_copy.nSyncedDigest = DigestOf(g_copy.nSyncedDigest, g_copy.bytes.data(), (size_t)(nTo - g_copy.nSynced));
+    else if (nTo > g_copy.nSynced)
+        g_copy.bDigestKnown = false;
 }
 
 // A whole write of len bytes went to the end of the file; the lock held.
@@ -166,6 +238,7 @@ static void TakeSyncResult(int64_t nCovered, bool bOk)
     }
     // After a failure a sync that succeeds proves nothing about the bytes lost before it.
     if (g_copy.bUntrusted || nCovered <= g_copy.nSynced) return;
+    DigestSyncedUpTo(nCovered);
     if (g_copy.bKept)
         g_copy.bytes.erase(g_copy.bytes.begin(), g_copy.bytes.begin() + (nCovered - g_copy.nSynced));
     else if (nCovered == g_copy.nEnd)
@@ -175,11 +248,11 @@ static void TakeSyncResult(int64_t nCovered, bool bOk)
 
 static HANDLE WriteDataFileAnew(HANDLE hOld, const wchar_t *szPath, int64_t nOldBytes, const std::vector<char> *pTail,
                                 DWORD *pdwError = nullptr);
-static bool IsDeletedWhileOpen(HANDLE h);
 
 // The file now holds everything written and a sync covered it; the lock held.
 static void TrustCopy()
 {
+    DigestSyncedUpTo(g_copy.nEnd);
     g_copy.nSynced = g_copy.nEnd;
     g_copy.bytes.clear();
     g_copy.bUntrusted = false;
@@ -209,6 +282,50 @@ static bool IsFileAt(HANDLE h, const wchar_t *szPath)
     return bSame;
 }
 
+// Where the open file is now.
+enum class FilePlace {
+    Named,     // under a name that leads to it (*szName)
+    Deleted,   // under no name
+    Detached,  // its file system is no longer reachable (its card pulled, its mount gone); it still has its names there
+    Unknown,   // it cannot be told
+};
+
+// Where the open file h is; *szName (261 characters) its drive path when Named. A file whose file system was taken
+// away and put back at the same place (the same one) is found at its path.
+static FilePlace PlaceOfOpenFile(HANDLE h, wchar_t *szName)
+{
+    if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) return FilePlace::Unknown;
+    if (GetFinalPathNameByHandle(h, szName, 261) != 0) return FilePlace::Named;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info)) return FilePlace::Unknown;
+    if (info.nNumberOfLinks == 0) return FilePlace::Deleted;
+    // Renamed while its name was looked up: the name it has now.
+    if (GetFinalPathNameByHandle(h, szName, 261) != 0) return FilePlace::Named;
+    if (IsFileAt(h, szDataFilePath)) {
+        wcscpy(szName, szDataFilePath);
+        return FilePlace::Named;
+    }
+    return FilePlace::Detached;
+}
+
+// "<stem>_kept<n><ext>" beside the file named szName: the names a copy of it is kept under (n from 1).
+static bool KeptName(const wchar_t *szName, int n, wchar_t *szKept)
+{
+    const wchar_t *szBase = wcsrchr(szName, L'\\');
+    szBase = szBase ? szBase + 1 : szName;
+    const wchar_t *szDot = wcsrchr(szBase, L'.');
+    const int nStem = (int)(szDot ? (size_t)(szDot - szName) : wcslen(szName));
+    const int nLen = swprintf(szKept, 261, L"%.*ls_kept%d%ls", nStem, szName, n, szDot ? szDot : L"");
+    return nLen > 0 && nLen < 261;
+}
+
+// The name of a drive path without its folders.
+static const wchar_t *BaseName(const wchar_t *szPath)
+{
+    const wchar_t *szBase = wcsrchr(szPath, L'\\');
+    return szBase ? szBase + 1 : szPath;
+}
+
 // A copy of the file named szName left under "<name>~" (a rewrite cut before its rename reached the disk; it may be
 // the good copy) is moved to "<stem>_kept<n>.<ext>", where the file chooser shows it. Never deleted: true when
 // nothing is left under the "~" name; *pszNotice then tells where it went (empty when there was none), else why it
@@ -219,27 +336,20 @@ static bool KeepTwinOf(const wchar_t *szName, std::wstring *pszNotice)
     wchar_t szTwin[262];
     if (swprintf(szTwin, 262, L"%ls~", szName) < 0) return false;
     if (!FileExistsIgnoreCase(szTwin)) return true;
-    const wchar_t *szBase = wcsrchr(szName, L'\\');
-    szBase = szBase ? szBase + 1 : szName;
-    const wchar_t *szDot = wcsrchr(szBase, L'.');
-    const std::wstring stem(szName, szDot ? (size_t)(szDot - szName) : wcslen(szName));
-    const wchar_t *szExt = szDot ? szDot : L"";
     for (int n = 1; n < 1000; n++) {
         wchar_t szKept[261];
-        if (swprintf(szKept, 261, L"%ls_kept%d%ls", stem.c_str(), n, szExt) < 0) break;
+        if (!KeptName(szName, n, szKept)) break;
         if (FileExistsIgnoreCase(szKept)) continue;
         // Never over another file; a rename whose folder sync failed still took place.
         if (!MoveFileEx(szTwin, szKept, MOVEFILE_WRITE_THROUGH) &&
             (FileExistsIgnoreCase(szTwin) || !FileExistsIgnoreCase(szKept)))
             break;
-        const wchar_t *szKeptBase = wcsrchr(szKept, L'\\');
         *pszNotice = L"A copy of the data file was left beside it\r\nby a save that was cut short.\r\nIt is kept as " +
-                     std::wstring(szKeptBase ? szKeptBase + 1 : szKept) + L".";
+                     std::wstring(BaseName(szKept)) + L".";
         return true;
     }
-    const wchar_t *szTwinBase = wcsrchr(szTwin, L'\\');
     *pszNotice = L"A copy of the data file was left beside it\r\nby a save that was cut short:\r\n" +
-                 std::wstring(szTwinBase ? szTwinBase + 1 : szTwin) + L"\r\nIt was left as it is.";
+                 std::wstring(BaseName(szTwin)) + L"\r\nIt was left as it is.";
     return false;
 }
 
@@ -261,6 +371,152 @@ static bool WriteKeptBytesInPlace(HANDLE h)
     return true;
 }
 
+// Tells the operator notice from any thread: the user-interface thread shows it. The lock held.
+static void PostNotice(const std::wstring &notice)
+{
+    if (notice.empty()) return;
+    g_notice = g_notice.empty() ? notice : g_notice + L"\r\n" + notice;
+    if (g_hwndNotice) PostMessage(g_hwndNotice, WM_DATAFILE_TWIN, 0, 0);
+}
+
+// Reads n bytes of the survey from nAt into p: before the last good sync from the open file hOld (its pages are
+// still there when its card is gone), after it from the program's copy (from hOld when more was written than the
+// program keeps). The lock held; hOld's offset moves.
+static bool ReadSurveyBytes(HANDLE hOld, int64_t nAt, size_t n, char *p)
+{
+    while (n > 0) {
+        if (g_copy.bKept && nAt >= g_copy.nSynced) {
+            const size_t nOff = (size_t)(nAt - g_copy.nSynced);
+            if (nOff + n > g_copy.bytes.size()) return false;
+            memcpy(p, g_copy.bytes.data() + nOff, n);
+            return true;
+        }
+        const size_t nTake = g_copy.bKept ? (size_t)std::min<int64_t>((int64_t)n, g_copy.nSynced - nAt) : n;
+        DWORD got = 0;
+        if (!SetFilePointerEx(hOld, nAt, nullptr, FILE_BEGIN) || !ReadFile(hOld, p, (DWORD)nTake, &got, nullptr) ||
+            got != (DWORD)nTake)
+            return false;
+        nAt += (int64_t)nTake;
+        p += nTake;
+        n -= nTake;
+    }
+    return true;
+}
+
+// Writes a new file at szPath (which must not exist) with every byte of the survey open at hOld and syncs it: the
+// bytes kept after the last good sync from the program's copy. Its handle, or INVALID_HANDLE_VALUE (*pdwError: why).
+// The lock held.
+static HANDLE WriteSurveyAnew(HANDLE hOld, const wchar_t *szPath, DWORD *pdwError)
+{
+    if (!g_copy.bKept) return WriteDataFileAnew(hOld, szPath, -1, nullptr, pdwError);
+    return WriteDataFileAnew(hOld, szPath, g_copy.nSynced, &g_copy.bytes, pdwError);
+}
+
+// hNew, written by WriteSurveyAnew (or taken up where the card is now, every byte written and synced), becomes the
+// data file in hOld's place; hOld is closed by the caller. The lock held.
+static void TakeWrittenSurvey(HANDLE hNew)
+{
+    hDataFile = hNew;
+    ++g_nGeneration;
+    g_bLossPosted = 0;
+    // Written from what the program keeps, or from a file the disk was trusted with: the file holds every byte.
+    if (g_copy.bKept || !g_copy.bUntrusted) TrustCopy();
+}
+
+// The survey written whole beside the file at the survey's path, under the first free kept name; that name becomes
+// the survey's path. *pszTold: szIntro, the name and szOutro. INVALID_HANDLE_VALUE when it cannot be written
+// (*pdwError: why). The lock held.
+static HANDLE KeepSurveyBeside(HANDLE hOld, const wchar_t *szIntro, const wchar_t *szOutro, std::wstring *pszTold,
+                               DWORD *pdwError)
+{
+    *pdwError = ERROR_FILE_EXISTS;
+    for (int n = 1; n < 1000; n++) {
+        wchar_t szKept[261];
+        if (!KeptName(szDataFilePath, n, szKept)) break;
+        if (FileExistsIgnoreCase(szKept)) continue;
+        HANDLE hNew = WriteSurveyAnew(hOld, szKept, pdwError);
+        if (hNew == INVALID_HANDLE_VALUE) {
+            if (*pdwError == ERROR_FILE_EXISTS || *pdwError == ERROR_ALREADY_EXISTS) continue;
+            return INVALID_HANDLE_VALUE;
+        }
+        *pszTold = szIntro + std::wstring(BaseName(szKept)) + szOutro;
+        wcscpy(szDataFilePath, szKept);
+        return hNew;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+// The open file hOld lives on a file system that is gone (its card pulled). When the file at the survey's path is the
+// survey up to the last good sync (its size and bytes; what follows only as the program wrote it), the rest is
+// written after it and synced: the card put back holds it whole. When another file has the name, the survey is
+// written beside it under a kept name (*pszTold says where). The handle that holds the survey now, or
+// INVALID_HANDLE_VALUE (*pdwError: why; ERROR_NOT_READY: no card with the file at the path). The lock held; hOld's
+// offset stays where it was.
+static HANDLE TakeSurveyAtItsPath(HANDLE hOld, std::wstring *pszTold, DWORD *pdwError)
+{
+    pszTold->clear();
+    *pdwError = ERROR_NOT_READY;
+    int64_t nReadAt = 0;
+    if (!SetFilePointerEx(hOld, 0, &nReadAt, FILE_CURRENT)) return INVALID_HANDLE_VALUE;
+    HANDLE hAt = CreateFile(szDataFilePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (hAt == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
+    const int64_t nEnd = g_copy.nEnd;
+    int64_t nAt = -1;
+    bool bSurvey = GetFileSizeEx(hAt, &nAt) && nAt >= g_copy.nSynced && nAt <= nEnd;
+    std::vector<char> onCard(65536), survey(65536);
+    // Before the last good sync against the open file's pages, or against the digest once they are gone (the kernel
+    // let go of them, and the pulled card answers nothing); after it against the program's copy.
+    bool bPages = true;
+    uint64_t nDigest = kDigestStart;
+    for (int64_t i = 0; bSurvey && i < nAt;) {
+        const int64_t nStop = i < g_copy.nSynced ? g_copy.nSynced : nAt;
+        const DWORD n = (DWORD)std::min<int64_t>(nStop - i, (int64_t)survey.size());
+        DWORD got = 0;
+        bSurvey = ReadFile(hAt, onCard.data(), n, &got, nullptr) && got == n;
+        if (bSurvey && i < g_copy.nSynced) nDigest = DigestOf(nDigest, onCard.data(), n);
+        if (bSurvey && bPages) {
+            const bool bRead = ReadSurveyBytes(hOld, i, n, survey.data());
+            if (bRead) bSurvey = memcmp(onCard.data(), survey.data(), n) == 0;
+            // Only the bytes before the last good sync have another witness.
+            else if (i < g_copy.nSynced) bPages = false;
+            else bSurvey = false;
+        }
+        i += n;
+        if (bSurvey && !bPages && i == g_copy.nSynced) {
+            bSurvey = g_copy.bDigestKnown && nDigest == g_copy.nSyncedDigest;
+            bPages = true;
+        }
+    }
+    HANDLE hResult = INVALID_HANDLE_VALUE;
+    if (bSurvey) {
+        bool ok = SetFilePointerEx(hAt, nAt, nullptr, FILE_BEGIN) != 0;
+        for (int64_t i = nAt; ok && i < nEnd;) {
+            const DWORD n = (DWORD)std::min<int64_t>(nEnd - i, (int64_t)survey.size());
+            DWORD put = 0;
+            ok = ReadSurveyBytes(hOld, i, n, survey.data()) && WriteFile(hAt, survey.data(), n, &put, nullptr) &&
+                 put == n;
+            i += n;
+        }
+        ok = ok && FlushFileBuffers(hAt);
+        if (ok) {
+            SetFilePointerEx(hAt, nReadAt, nullptr, FILE_BEGIN);
+            hResult = hAt;
+        } else {
+            *pdwError = GetLastError();
+            // Nothing of a write cut short stays after what the card held.
+            SetEndOfFileAt(hAt, nAt);
+            CloseHandle(hAt);
+        }
+    } else {
+        CloseHandle(hAt);
+        hResult = KeepSurveyBeside(hOld, L"The card or disk of the data file was taken out,\r\nand another file now has "
+                                         L"its name.\r\nThe survey is kept as ",
+                                   L".", pszTold, pdwError);
+    }
+    SetFilePointerEx(hOld, nReadAt, nullptr, FILE_BEGIN);
+    return hResult;
+}
+
 // The disk's copy is not trusted: the file is written anew (the bytes a sync put on the disk, from the open file,
 // then the bytes kept, from the program's copy), synced and put in the file's place: under the name it has now (the
 // operator may have renamed it), and only over the file itself. Bytes written again in place may still read back
@@ -277,18 +533,27 @@ static bool WriteAnewFromCopy(HANDLE h)
     g_bDiskFull = 0;
     if (!g_copy.bKept) return false;
     wchar_t szName[261];
-    if (GetFinalPathNameByHandle(h, szName, 261) == 0) {
+    const FilePlace place = PlaceOfOpenFile(h, szName);
+    if (place == FilePlace::Detached) {
+        // Its card was pulled: the survey is taken up where the card is now, at its path.
+        std::wstring told;
+        DWORD dwError = ERROR_SUCCESS;
+        HANDLE hAt = TakeSurveyAtItsPath(h, &told, &dwError);
+        if (hAt == INVALID_HANDLE_VALUE) return false;
+        TakeWrittenSurvey(hAt);
+        CloseHandle(h);
+        PostNotice(told);
+        return true;
+    }
+    if (place != FilePlace::Named) {
         // Deleted while open: the put-back writes it at its path (user-interface thread).
-        if (IsDeletedWhileOpen(h) && g_hwndNotice && !g_bLossPosted.exchange(1))
+        if (place == FilePlace::Deleted && g_hwndNotice && !g_bLossPosted.exchange(1))
             PostMessage(g_hwndNotice, WM_DATAFILE_LOST, 0, 0);
         return false;
     }
     std::wstring notice;
     const bool bTwinGone = KeepTwinOf(szName, &notice);
-    if (!notice.empty()) {
-        g_twinNotice = notice;
-        if (g_hwndNotice) PostMessage(g_hwndNotice, WM_DATAFILE_TWIN, 0, 0);
-    }
+    PostNotice(notice);
     if (!bTwinGone) return false;
     wchar_t szNew[262];
     if (swprintf(szNew, 262, L"%ls~", szName) < 0) return false;
@@ -406,6 +671,13 @@ public:
         wake.notify_all();
     }
 
+    // Whether a write waits for its sync while the rest after the sync before runs.
+    bool Resting()
+    {
+        std::lock_guard<std::mutex> lock(stateLock);
+        return bResting;
+    }
+
     // The rest changed: the sync waiting for its turn counts it anew.
     void RestChanged()
     {
@@ -434,10 +706,13 @@ private:
                 if (bExiting || bAtOnce) break;
                 const auto due = lastStart + std::chrono::milliseconds(g_nSyncRestMs.load());
                 if (std::chrono::steady_clock::now() >= due) break;
+                bResting = true;
                 wake.wait_until(lock, due);
+                bResting = false;
             }
             if (bExiting) continue;
             bPending = false;
+            const bool bThisAtOnce = bAtOnce;
             bAtOnce = false;
             lastStart = std::chrono::steady_clock::now();
             bSyncing = true;
@@ -445,7 +720,9 @@ private:
             const bool bGrew = SyncOpenFile();
             lock.lock();
             bSyncing = false;
-            if (bGrew) bAtOnce = true;
+            // One sync at once after a sync the file grew during, then the rest again: on a card slower than the
+            // records come, syncs would otherwise follow each other without end.
+            if (bGrew && !bThisAtOnce) bAtOnce = true;
             idle.notify_all();
         }
     }
@@ -472,6 +749,7 @@ private:
     bool bExiting = false;
     bool bSyncing = false;
     bool bAtOnce = false;  // the next sync starts without the rest
+    bool bResting = false;  // a write waits for its sync while the rest runs
     std::chrono::steady_clock::time_point lastStart{};
 };
 
@@ -485,6 +763,7 @@ DataFileSyncer &Syncer()
 }  // namespace
 
 long DataFileSyncCount() { return g_nSyncCount; }
+int DataFileSyncResting() { return Syncer().Resting() ? 1 : 0; }
 long long DataFileSyncedSize() { return g_nSyncedSize; }
 void SetDataFileSyncs(int bOn) { g_bSyncsOn = bOn ? 1 : 0; }
 void SetDataFileSyncRest(int nMilliseconds)
@@ -618,9 +897,26 @@ static bool RecordHasLineFeedAt(HANDLE h, int64_t nAt)
     return SetFilePointerEx(h, nReadAt, nullptr, FILE_BEGIN) && ok;
 }
 
+// Whether the bytes of the open file h (nSize bytes) after its last whole record hold a line feed or a carriage
+// return. The read offset stays where it was.
+static bool TailHoldsLineBreak(HANDLE h, int64_t nSize, bool *pbBreak)
+{
+    *pbBreak = false;
+    const int64_t nPart = nSize % DataRecordBytes();
+    if (nPart == 0) return true;
+    char achTail[DATA_RECORD_MAX];
+    int64_t nReadAt = 0;
+    DWORD got = 0;
+    if (!SetFilePointerEx(h, 0, &nReadAt, FILE_CURRENT)) return false;
+    const bool ok = SetFilePointerEx(h, nSize - nPart, nullptr, FILE_BEGIN) &&
+                    ReadFile(h, achTail, (DWORD)nPart, &got, nullptr) && got == (DWORD)nPart;
+    *pbBreak = ok && std::any_of(achTail, achTail + nPart, [](char c) { return c == '\n' || c == '\r'; });
+    return SetFilePointerEx(h, nReadAt, nullptr, FILE_BEGIN) && ok;
+}
+
 int ReadDataFileEnd(DataFileEnd *pEnd)
 {
-    *pEnd = DataFileEnd{0, 0, 0};
+    *pEnd = DataFileEnd{0, 0, 0, 0};
     std::lock_guard<std::mutex> g(g_dataFileLock);
     HANDLE h = hDataFile;
     if (h == INVALID_HANDLE_VALUE) return 0;
@@ -628,6 +924,9 @@ int ReadDataFileEnd(DataFileEnd *pEnd)
     const int64_t L = DataRecordBytes();
     pEnd->bLineFeeds = pEnd->nLastRecordEnd >= L && RecordHasLineFeedAt(h, 0) &&
                        RecordHasLineFeedAt(h, pEnd->nLastRecordEnd - L);
+    bool bBreak = false;
+    if (!TailHoldsLineBreak(h, pEnd->nSize, &bBreak)) return 0;
+    pEnd->bTextTail = bBreak ? 1 : 0;
     return 1;
 }
 
@@ -642,6 +941,10 @@ int CutDataFileAfterLastRecord()
     int64_t nSize = 0, nEnd = 0;
     // After a failed sync what the disk holds is not known: nothing is cut on it.
     bool ok = !g_copy.bUntrusted && GetFileSizeEx(h, &nSize) && FindLastRecordEnd(h, nSize, &nEnd);
+    // A line someone added after the last record is no part of one: it stays, and so does everything else.
+    bool bBreak = false;
+    if (ok && !TailHoldsLineBreak(h, nSize, &bBreak)) ok = false;
+    if (ok && bBreak) return 0;
     if (ok && nEnd < nSize) {
         ok = SetEndOfFileAt(h, nEnd) && FlushFileBuffers(h);
         // The cut file starts a new generation: a sync begun before the cut books nothing after it. Whatever
@@ -668,7 +971,9 @@ static void ShowFileErrorBox(const wchar_t *szText = nullptr)
 static LRESULT DataFileNoticeWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_DATAFILE_ERROR) {
-        ShowFileErrorBox();
+        // A failure handed over by another thread after the file was ended: the end has repaired it or told it, and
+        // "Recording is paused." would come after the session.
+        if (hDataFile.load() != INVALID_HANDLE_VALUE) ShowFileErrorBox();
         return 0;
     }
     if (msg == WM_DATAFILE_LOST) {
@@ -679,7 +984,7 @@ static LRESULT DataFileNoticeWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
         std::wstring notice;
         {
             std::lock_guard<std::mutex> g(g_dataFileLock);
-            notice.swap(g_twinNotice);
+            notice.swap(g_notice);
         }
         if (!notice.empty()) ShowMessageDialog(BoxOwner(), L"MESSAGEOK", L"WARNING", notice.c_str());
         return 0;
@@ -851,64 +1156,91 @@ static HANDLE WriteDataFileAnew(HANDLE hOld, const wchar_t *szPath, int64_t nOld
     return hNew;
 }
 
-// Writes every byte of the deleted open file hOld into a new file at szDataFilePath (its folders made again). When
-// the disk's copy is not trusted, the bytes after the last good sync come from the program's copy, and the file put
-// back is trusted. The lock held.
-static HANDLE PutBackDataFile(HANDLE hOld)
-{
-    MakeFoldersOf(szDataFilePath);
-    if (!g_copy.bUntrusted || !g_copy.bKept) return WriteDataFileAnew(hOld, szDataFilePath, -1, nullptr);
-    HANDLE hNew = WriteDataFileAnew(hOld, szDataFilePath, g_copy.nSynced, &g_copy.bytes);
-    if (hNew != INVALID_HANDLE_VALUE) TrustCopy();
-    return hNew;
-}
+// Why the open file could not be put back where the operator finds it.
+enum class LostWhy { None, Deleted, DeletedNoRoom, CardGone };
 
-// Whether the file open at h is no longer under any name (deleted while open).
-static bool IsDeletedWhileOpen(HANDLE h)
+// CheckDataFileAtPath; bTell false where no window can show a box (the file is put back all the same). bAtEnd: the
+// session ends, and the survey's last copy with it: a deleted file whose name another file took is written beside
+// it under a kept name, and a failure is left to the end to tell (*pWhy).
+static int PutBackIfLost(bool bTell, bool bAtEnd, LostWhy *pWhy = nullptr)
 {
-    BY_HANDLE_FILE_INFORMATION info;
-    return h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info) && info.nNumberOfLinks == 0;
-}
-
-// CheckDataFileAtPath; bTell false where no window can show a box (the file is put back all the same).
-static int PutBackIfDeleted(bool bTell)
-{
+    if (pWhy) *pWhy = LostWhy::None;
+    wchar_t szName[261];
     // Open under its name (renamed or not): it goes on as it is, without waiting for a write under way.
-    if (!IsDeletedWhileOpen(hDataFile)) return 1;
+    FilePlace place = PlaceOfOpenFile(hDataFile, szName);
+    if (place == FilePlace::Named || place == FilePlace::Unknown) return 1;
     std::unique_lock<std::mutex> g(g_dataFileLock);
     HANDLE hOld = hDataFile;
-    if (!IsDeletedWhileOpen(hOld)) return 1;
-    HANDLE hNew = PutBackDataFile(hOld);
+    place = PlaceOfOpenFile(hOld, szName);
+    if (place == FilePlace::Named || place == FilePlace::Unknown) return 1;
+    std::wstring told;
+    DWORD dwError = ERROR_SUCCESS;
+    HANDLE hNew = INVALID_HANDLE_VALUE;
+    if (place == FilePlace::Deleted) {
+        // Every byte into a new file at its path, its folders made again.
+        MakeFoldersOf(szDataFilePath);
+        hNew = WriteSurveyAnew(hOld, szDataFilePath, &dwError);
+        if (hNew != INVALID_HANDLE_VALUE)
+            told = kPutBackText;
+        else if (bAtEnd && (dwError == ERROR_FILE_EXISTS || dwError == ERROR_ALREADY_EXISTS))
+            hNew = KeepSurveyBeside(hOld,
+                                    L"The data file was deleted from the disk,\r\nand another file now has its "
+                                    L"name.\r\nIt has been written back as ",
+                                    L";\r\nnothing was lost.", &told, &dwError);
+    } else {
+        hNew = TakeSurveyAtItsPath(hOld, &told, &dwError);
+    }
     if (hNew != INVALID_HANDLE_VALUE) {
         // The same bytes at the same places: what is kept of them, and whether the disk is trusted, go on (a file
-        // put back from the kept copy is trusted).
-        hDataFile = hNew;
-        ++g_nGeneration;
-        g_bLossPosted = 0;
+        // written from the kept copy is trusted).
+        TakeWrittenSurvey(hNew);
         g.unlock();
         CloseHandle(hOld);
-        if (bTell) ShowMessageDialog(BoxOwner(), L"MESSAGEOK", L"WARNING", kPutBackText);
+        if (bTell && !told.empty()) ShowMessageDialog(BoxOwner(), L"MESSAGEOK", L"WARNING", told.c_str());
         return 1;
     }
     g.unlock();
+    if (pWhy)
+        *pWhy = place == FilePlace::Detached      ? LostWhy::CardGone
+                : dwError == ERROR_DISK_FULL ? LostWhy::DeletedNoRoom
+                                             : LostWhy::Deleted;
     // Told once per recording run, like a failed write; the session drops to stand-by.
     bDataFileWriteFailed = 1;
     int expected = 0;
-    if (bTell && g_bFailureReported.compare_exchange_strong(expected, 1)) ShowFileErrorBox(kNotPutBackText);
+    if (bTell && !bAtEnd && g_bFailureReported.compare_exchange_strong(expected, 1))
+        ShowFileErrorBox(place == FilePlace::Detached ? kCardGoneText : kNotPutBackText);
     return 0;
 }
 
-int CheckDataFileAtPath() { return PutBackIfDeleted(true); }
+int CheckDataFileAtPath() { return PutBackIfLost(true, false); }
+
+// The survey could not be put back at the session's end: the box says what is on the card; Yes to try again.
+static bool AskToTryAgain(LostWhy why)
+{
+    const wchar_t *szText = kDeletedEndText;
+    if (why == LostWhy::DeletedNoRoom) szText = kDeletedNoRoomEndText;
+    if (why == LostWhy::CardGone) {
+        std::lock_guard<std::mutex> g(g_dataFileLock);
+        szText = g_copy.nSynced == g_copy.nEnd && !g_copy.bUntrusted ? kCardGoneSavedEndText : kCardGoneMissingEndText;
+    }
+    return ShowMessageDialog(BoxOwner(), L"MESSAGEYESNO", L"FILE ERROR", szText) == 1;
+}
 
 int EndDataFile(int bTell)
 {
     if (hDataFile.load() == INVALID_HANDLE_VALUE) return 1;
-    // Closing a deleted file would drop its last name: it is put back first.
-    const bool bPutBack = PutBackIfDeleted(bTell != 0) != 0;
-    // After a failed sync (this one or one before) the file is written anew here, and once more by the close when
-    // that fails.
-    FlushOpenDataFile(bTell != 0);
-    const bool bWhole = CloseOpenDataFile(bTell != 0);
+    // Closing a deleted file would drop its last name, and one whose card was pulled its last records: it is put
+    // back first, for as long as the operator asks to try again.
+    bool bPutBack = false;
+    for (;;) {
+        LostWhy why = LostWhy::None;
+        bPutBack = PutBackIfLost(bTell != 0, true, &why) != 0;
+        if (bPutBack || !bTell || !AskToTryAgain(why)) break;
+    }
+    // After a failed sync (this one or one before) the file is written anew here, and once more by the close, which
+    // tells the operator when that fails too.
+    FlushOpenDataFile(false);
+    const bool bWhole = CloseOpenDataFile(bTell != 0 && bPutBack);
     return bPutBack && bWhole ? 1 : 0;
 }
 

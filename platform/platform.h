@@ -618,7 +618,8 @@ struct BY_HANDLE_FILE_INFORMATION {
 BOOL GetFileInformationByHandle(HANDLE, BY_HANDLE_FILE_INFORMATION *);
 // The name the handle's file has now (it may have been renamed while open), as a drive path (C:\\...), or as its own
 // path when it lies outside the drive folders. Returns the characters written (without the zero), 0 when the file has
-// no name any more (deleted while open), is no file, or the name does not fit in len characters.
+// no name any more (deleted while open), is no file, or the name does not fit in len characters; 0 with
+// ERROR_NOT_READY when its file system is no longer reachable (its card pulled, its mount gone).
 DWORD GetFinalPathNameByHandle(HANDLE, wchar_t *drivePath, DWORD len);
 BOOL CloseHandle(HANDLE);
 BOOL DeleteFile(const wchar_t *path);

@@ -228,7 +228,7 @@ TEST_P(DataFileMismatchTest, RefusedWithItsTextAndLeftAsItWas)
 }
 
 // A file that ends inside a record and is not one this program wrote (its header or its records' length do not
-// check out) is refused and left exactly as it is.
+// check out), or one it wrote with a line someone added after its last record, is refused and left exactly as it is.
 struct CutFile {
     const char *name;
     std::string bytes;
@@ -252,7 +252,11 @@ INSTANTIATE_TEST_SUITE_P(
                 Rec("ZNTMK2  W228GPS0000  1", 26) + Rec("H261209_000  0.200     0", 26) + "G  0.000"},
         CutFile{"OwnTagLastRecordWithoutItsLineFeed", FileParts().Bytes() + std::string(26, 'x') + "{a    5000"},
         CutFile{"PartOfAHeaderRecordOnly", "ZNTMK2  W228GPS"},
-        CutFile{"NothingButNuls", std::string(3 * 27 + 10, '\0')}),
+        CutFile{"NothingButNuls", std::string(3 * 27 + 10, '\0')},
+        // A line someone added to a finished survey with a text editor is no part record a cut left.
+        CutFile{"OwnFileWithANoteAfterItsLastRecord", FileParts().Bytes() + "checked 12 Dec\r\n"},
+        CutFile{"OwnFileWithANoteEndingInALineFeed", FileParts().Bytes() + "ok\n"},
+        CutFile{"OwnFileWithANoteEndingInACarriageReturn", FileParts().Bytes() + "ok\r"}),
     [](const ::testing::TestParamInfo<CutFile> &i) { return std::string(i.param.name); });
 
 // What a power cut may leave after the last record of a file this program wrote (all-NUL records, a part record) is

@@ -1,10 +1,13 @@
 // A card that fails while recording: a failed sync is a failed write (a file system gone read-only included), and
 // after one the next run first writes again, from the program's own copy, what the card may have lost: under the
 // file's own name and over nothing but the file, in place when the card has no room for a second copy, never
-// dropped at close, and with a copy a cut rewrite left beside the file kept. A file opened for appending loses the
-// all-NUL records a power cut left at its end. The cases that matter run on a real ext4 card image (a loop mount, as
-// root); the others stand a platform hook in for it.
+// dropped at close, and with a copy a cut rewrite left beside the file kept. A card pulled and put back: the survey
+// goes on on it (or beside another file at its name), and an end without it says what is on the card. A file opened
+// for appending loses the all-NUL records a power cut left at its end. A slow card is synced once at once after a
+// sync the file grew during, then after the rest. The cases that matter run on a real ext4 card image (a loop mount,
+// as root); the others stand a platform hook in for it.
 #include "datafile_test_support.h"
+#include "support/card_image.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -363,6 +366,76 @@ INSTANTIATE_TEST_SUITE_P(
                       NoHandleCase{"DataFile", true, L"Cannot open the data file.\r\nToo many files are open."}),
     [](const ::testing::TestParamInfo<NoHandleCase> &info) { return std::string(info.param.what); });
 
+// A slow card, with records coming faster than it syncs: every background sync is held until the test has written
+// a record during it. A sync the file grew during is followed by one at once; the one after that waits for the rest
+// (an hour here), grown or not, instead of syncs following each other without end.
+TEST_F(DataFileCardFailureTest, SyncAtOnceAfterAGrownSyncIsFollowedByTheRest)
+{
+    Build(INSTRUMENT_EM61MK2, 0);
+    OpenFile(L"slow.T61");
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable changed;
+        int nEntered = 0;
+        int nReleased = 0;
+        bool bOpen = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    // Whatever fails below, no sync stays held and the rest is the program's again.
+    struct Ungate {
+        std::shared_ptr<Gate> gate;
+        ~Ungate()
+        {
+            {
+                std::lock_guard<std::mutex> lock(gate->lock);
+                gate->bOpen = true;
+                gate->changed.notify_all();
+            }
+            PlatformSetFileSyncHook(nullptr);
+            SetDataFileSyncRest(1000);
+        }
+    } ungate{gate};
+    const std::thread::id tester = std::this_thread::get_id();
+    PlatformSetFileSyncHook([gate, tester] {
+        if (std::this_thread::get_id() == tester) return;
+        std::unique_lock<std::mutex> lock(gate->lock);
+        const int nMine = ++gate->nEntered;
+        gate->changed.notify_all();
+        gate->changed.wait(lock, [&] { return gate->bOpen || gate->nReleased >= nMine; });
+    });
+    auto entered = [&] {
+        std::lock_guard<std::mutex> lock(gate->lock);
+        return gate->nEntered;
+    };
+    auto release = [&] {
+        std::lock_guard<std::mutex> lock(gate->lock);
+        gate->nReleased++;
+        gate->changed.notify_all();
+    };
+    const long nSyncsBefore = DataFileSyncCount();
+    SetDataFileSyncRest(0);
+    SetDataFileSyncs(1);
+    std::string expected = WriteEvents("HEAD", 1);
+    ASSERT_TRUE(PlatformWaitFor([&] { return entered() == 1; }, 60000));
+    // From here only the syncs that need no rest can run.
+    SetDataFileSyncRest(3600 * 1000);
+    expected += WriteEvents("A", 1);
+    release();
+    ASSERT_TRUE(PlatformWaitFor([&] { return entered() == 2; }, 60000)) << "no sync at once after a grown one";
+    expected += WriteEvents("B", 1);
+    release();
+    // The third sync either starts at once (the chain) or waits for its rest with B's record.
+    EXPECT_TRUE(PlatformWaitFor([&] { return entered() >= 3 || DataFileSyncResting() == 1; }, 60000));
+    EXPECT_EQ(entered(), 2);
+    EXPECT_EQ(DataFileSyncCount() - nSyncsBefore, 2);
+    // The rest over, B's record is synced.
+    release();
+    SetDataFileSyncRest(0);
+    EXPECT_TRUE(PlatformWaitFor([&] { return DataFileSyncedSize() == (long long)expected.size(); }, 60000))
+        << DataFileSyncedSize() << " of " << expected.size();
+    EXPECT_EQ(bDataFileWriteFailed.load(), 0);
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // On a real card image: ext4 on a loop device over a file in a small tmpfs of its own.
 // ---------------------------------------------------------------------------------------------------------------
@@ -447,6 +520,23 @@ protected:
     }
     void TakeNewBlocksAgain() { ASSERT_TRUE(std::filesystem::remove(ram + "/fill")); }
 
+    // The card pulled (its device answers nothing any more), and the same card put back at the same place.
+    void PullCard()
+    {
+        LeaveCard();
+        std::string why;
+        pulled = card_image::Pull(card, &why);
+        ASSERT_FALSE(pulled.empty()) << why;
+        bCardMounted = false;
+    }
+    void PutCardBack()
+    {
+        bCardMounted = card_image::PutBack(image, card);
+        ASSERT_TRUE(bCardMounted);
+    }
+    // The pulled card's device goes once nothing holds its file system (the data file closed).
+    void WaitForPulledDeviceGone() { EXPECT_TRUE(card_image::WaitDeviceGone(pulled, 60000)) << pulled; }
+
     // The card's file system has no block left for new data (a file of its own takes them all).
     void FillCard()
     {
@@ -485,6 +575,7 @@ protected:
     }
 
     std::string ram, image, card;
+    std::string pulled;  // the device of a card pulled (loopN)
     bool bRamMounted = false, bCardMounted = false;
 };
 
@@ -568,6 +659,134 @@ TEST_F(CardImageTest, CardWithoutRoomForASecondCopyGetsTheKeptBytesInPlace)
     RemountCard();
     EXPECT_EQ(ReadFileBytes(path), expected);
 }
+
+// The card pulled and put back at the same place: the old device answers nothing any more and the same image comes
+// back on a device of its own, mounted where the card was. Go and E&xit as the session asks them. Pulled in stand-by,
+// or while recording (its sync failed, and the records written since are the program's alone): the survey on the
+// card byte for byte, with those records and the ones written after it came back. Another file at its name on the
+// card: the survey is kept beside it and the operator told where; the other file stays as it is. The pulled file's
+// pages let go by the kernel (the old card answers nothing): the card put back is checked against what the program
+// knows of the survey up to its last good sync, and the survey goes on on it all the same.
+struct ReplugCase {
+    const char *what;
+    bool bWhileRecording;
+    bool bOtherFileAtItsName;
+    bool bPagesGone = false;
+};
+void PrintTo(const ReplugCase &c, std::ostream *os) { *os << c.what; }
+
+class CardReplugTest : public CardImageTest, public ::testing::WithParamInterface<ReplugCase> {};
+
+TEST_P(CardReplugTest, SurveyGoesOnOnTheCardPutBack)
+{
+    const ReplugCase &c = GetParam();
+    Build(INSTRUMENT_EM61MK2, 0);
+    const std::string path = OpenFile(L"replug.T61");
+    std::string expected = WriteEvents("HEAD", 3);
+    expected += WriteEvents("RUN", 20);
+    // The pause's sync.
+    ASSERT_EQ(FlushDataFile(), 1);
+    ASSERT_NO_FATAL_FAILURE(PullCard());
+    if (c.bPagesGone) {
+        // Every clean page of the page cache let go, the pulled file's among them.
+        std::ofstream("/proc/sys/vm/drop_caches") << "1";
+        char achByte = 0;
+        DWORD got = 0;
+        SetFilePointer(hDataFile.load(), 0, nullptr, FILE_BEGIN);
+        ASSERT_FALSE(ReadFile(hDataFile.load(), &achByte, 1, &got, nullptr) && got == 1)
+            << "the pulled file's pages are still there";
+        SetFilePointer(hDataFile.load(), 0, nullptr, FILE_END);
+    }
+    int nFileErrors = 0;
+    if (c.bWhileRecording) {
+        expected += WriteEvents("PULLED", 5);
+        EXPECT_EQ(FlushDataFile(), 0);
+        nFileErrors = 1;
+        EXPECT_EQ(FileErrors(), nFileErrors);
+    }
+    ASSERT_NO_FATAL_FAILURE(PutCardBack());
+    if (c.bOtherFileAtItsName) WriteFileBytes(path, "someone else's");
+
+    // A test that fails here ends: the end's question to try again is answered No.
+    PlatformClearDialogScripts();
+    PlatformAnswerDialog(L"MESSAGEOK", 1, true);
+    PlatformAnswerDialog(L"MESSAGEYESNO", 2, true);
+
+    // Go.
+    EXPECT_EQ(BeginDataFileRun(), 1);
+    EXPECT_EQ(CheckDataFileAtPath(), 1);
+    expected += WriteEvents("$STARTED", 1);
+    expected += WriteEvents("AFTER", 30);
+    // E&xit.
+    EXPECT_EQ(EndDataFile(1), 1);
+    EXPECT_EQ(FileErrors(), nFileErrors);
+    EXPECT_EQ(BoxesWith(L"WARNING", L"The card or disk of the data file was taken out,\r\nand another file now has its "
+                                    L"name.\r\nThe survey is kept as replug_kept1.T61."),
+              c.bOtherFileAtItsName ? 1 : 0);
+    EXPECT_EQ(MessageBoxesShown().size(), (size_t)(nFileErrors + (c.bOtherFileAtItsName ? 1 : 0)));
+    ASSERT_NO_FATAL_FAILURE(WaitForPulledDeviceGone());
+    RemountCard();
+    if (c.bOtherFileAtItsName) {
+        EXPECT_EQ(ReadFileBytes(path), "someone else's");
+        EXPECT_EQ(ReadFileBytes(DataPath("replug_kept1.T61")), expected);
+    } else {
+        EXPECT_EQ(ReadFileBytes(path), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Replug, CardReplugTest,
+                         ::testing::Values(ReplugCase{"InStandBy", false, false},
+                                           ReplugCase{"WhileRecording", true, false},
+                                           ReplugCase{"AnotherFileAtItsName", false, true},
+                                           ReplugCase{"InStandByItsPagesGone", false, false, true}),
+                         [](const ::testing::TestParamInfo<ReplugCase> &info) { return std::string(info.param.what); });
+
+// E&xit with the card pulled and not back: the box says what is on the card and asks to try again. Put back, then
+// Yes: the survey ends whole on it. No: the session ends, as the box said.
+struct NotBackCase {
+    const char *what;
+    bool bPutBack;
+};
+void PrintTo(const NotBackCase &c, std::ostream *os) { *os << c.what; }
+
+class CardNotBackTest : public CardImageTest, public ::testing::WithParamInterface<NotBackCase> {};
+
+TEST_P(CardNotBackTest, EndSaysWhatIsOnTheCardAndOffersToTryAgain)
+{
+    const bool bPutBack = GetParam().bPutBack;
+    Build(INSTRUMENT_EM61MK2, 0);
+    const std::string path = OpenFile(L"away.T61");
+    std::string expected = WriteEvents("HEAD", 3);
+    expected += WriteEvents("RUN", 20);
+    ASSERT_EQ(FlushDataFile(), 1);
+    ASSERT_NO_FATAL_FAILURE(PullCard());
+    PlatformClearDialogScripts();
+    PlatformAnswerDialog(L"MESSAGEOK", 1, true);
+    int nAsked = 0;
+    PlatformScriptDialog(L"MESSAGEYESNO", [&](HWND box) {
+        nAsked++;
+        if (bPutBack) PutCardBack();
+        PlatformPressDialogButton(box, bPutBack ? 1 : 2);
+    });
+    // A test that fails here ends: a second question is answered No.
+    PlatformAnswerDialog(L"MESSAGEYESNO", 2, true);
+
+    EXPECT_EQ(EndDataFile(1), bPutBack ? 1 : 0);
+    EXPECT_EQ(nAsked, 1);
+    EXPECT_EQ(BoxesWith(L"FILE ERROR", L"The card or disk of the data file was taken out.\r\nThe survey on it holds "
+                                       L"every record.\r\nPut it back, then Yes to try again.\r\nNo: the session "
+                                       L"ends as it is."),
+              1);
+    EXPECT_EQ(MessageBoxesShown().size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(WaitForPulledDeviceGone());
+    if (!bPutBack) PutCardBack();
+    RemountCard();
+    EXPECT_EQ(ReadFileBytes(path), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(End, CardNotBackTest,
+                         ::testing::Values(NotBackCase{"PutBackThenYes", true}, NotBackCase{"No", false}),
+                         [](const ::testing::TestParamInfo<NotBackCase> &info) { return std::string(info.param.what); });
 
 // A write the full card cannot take: the box says the disk is full.
 TEST_F(CardImageTest, WriteOnAFullCardSaysTheDiskIsFull)

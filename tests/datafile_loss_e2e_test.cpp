@@ -1,6 +1,7 @@
-// The real program's data file when the disk fills up (a small tmpfs as the data folder) and when the file or its
-// folder is deleted while recording: whole records only, nothing shifted, a failure never shown as recording, and a
-// deleted file put back with every reading.
+// The real program's data file when the disk fills up (a small tmpfs as the data folder), when the file or its
+// folder is deleted while recording, and when its card is pulled and put back: whole records only, nothing shifted, a
+// failure never shown as recording, a deleted file put back with every reading, and the survey going on on the card
+// put back.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include "core/settings.h"
 #include "datafile/datafile.h"
 #include "logscreen/logscreen.h"
+#include "support/card_image.h"
 #include "support/emulator_client.h"
 #include "support/program_runner.h"
 #include "support/survey_harness.h"
@@ -99,8 +101,10 @@ protected:
     void TearDown() override
     {
         if (!mounted.empty()) umount2(mounted.c_str(), MNT_DETACH);
+        if (!ramMounted.empty()) umount2(ramMounted.c_str(), MNT_DETACH);
     }
     std::string mounted;
+    std::string ramMounted;  // a tmpfs holding a card image
 };
 
 // The disk fills while recording: the FILE ERROR box, stand-by, the file at its last whole record. Go while it is
@@ -261,6 +265,79 @@ TEST_F(DataFileLossE2e, DataFolderDeletedWhileRecordingIsPutBackWithEveryReading
     // Every counted reading is in the file; a frame older than the start is counted but not written.
     EXPECT_LE(c.readings, facts.Get("readings"));
     EXPECT_GE(c.readings, facts.Get("readings") - 1);
+}
+
+// The card pulled in stand-by and put back at the same place (its old device answers nothing any more; the same
+// image comes back on a device of its own): Go records on, E&xit ends without a box, and the card holds the survey
+// as it was before the pull, byte for byte, followed by the readings recorded after it came back.
+TEST_F(DataFileLossE2e, CardPulledAndPutBackInStandByRecordsOnToTheCard)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a card image needs root";
+    std::string root = emu::MakeTempRoot("datafile_loss_replug");
+    const std::string ram = root + "/card-ram", image = ram + "/card.img", card = root + "/C/data";
+    std::filesystem::create_directories(ram);
+    std::filesystem::create_directories(card);
+    if (mount("tmpfs", ram.c_str(), "tmpfs", 0, "size=24m") != 0) GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    ramMounted = ram;
+    auto run = [](const std::string &command) { return system((command + " >/dev/null 2>&1").c_str()) == 0; };
+    if (!run("truncate -s 16M '" + image + "' && mkfs.ext4 -q -F -b 4096 '" + image + "' && fallocate -l 16M '" +
+             image + "'"))
+        GTEST_SKIP() << "cannot make an ext4 image here";
+    if (!run("mount -o loop '" + image + "' '" + card + "'")) GTEST_SKIP() << "cannot mount a loop device here";
+    mounted = card;
+    const std::string path = card + "/replug.T61";
+    emu::Emulator dev(root, {"COM4=em61mk2:static,answer=OV"});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ASSERT_TRUE(dev.ok("COM4 rate 50"));
+    ChildResult r = RunProgramInChild(StartIn(root, 0), [&]() {
+        MonitorAndOpenFile(L"C:\\data\\replug.T61");
+        PlatformPressKey('G');
+        CHILD_CHECK(nRecordingState == 1);
+        CHILD_CHECK(PlatformWaitFor([] { return nTotalReadingCount >= 20; }, 15000));
+        PlatformPressKey(kKeySpace);
+        CHILD_CHECK(nRecordingState == -1);
+        std::ofstream(root + "/before.bin", std::ios::binary) << ReadFileBytes(path);
+
+        // The data folder the file chooser made current is left: only the open file holds the pulled card.
+        CHILD_CHECK(chdir(root.c_str()) == 0);
+        std::string why;
+        const std::string pulled = card_image::Pull(card, &why);
+        CHILD_CHECK(!pulled.empty());
+        std::ofstream(root + "/pulled.txt") << pulled;
+        CHILD_CHECK(card_image::PutBack(image, card));
+
+        PlatformClearShownDialogs();
+        PlatformPressKey('G');
+        CHILD_CHECK(nRecordingState == 1);
+        const int nAtGo = nTotalReadingCount;
+        CHILD_CHECK(PlatformWaitFor([&] { return nTotalReadingCount >= nAtGo + 20 || nRecordingState != 1; }, 15000));
+        CHILD_CHECK(nRecordingState == 1);
+        PauseAndStop();
+        // No box but the exit question.
+        for (const ShownDialog &d : PlatformShownDialogs()) CHILD_CHECK(d.caption == L"Confirm Exit");
+        CloseProgram();
+        return 0;
+    }, 120);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exitCode, 0);
+    // What the card holds, read from it afresh once the pulled device is let go.
+    std::string pulled;
+    std::ifstream(root + "/pulled.txt") >> pulled;
+    ASSERT_FALSE(pulled.empty());
+    ASSERT_TRUE(card_image::WaitDeviceGone(pulled, 60000));
+    ASSERT_EQ(umount2(card.c_str(), 0), 0);
+    mounted.clear();
+    ASSERT_TRUE(run("mount -o loop '" + image + "' '" + card + "'"));
+    mounted = card;
+    const std::string before = ReadFileBytes(root + "/before.bin");
+    const std::string after = ReadFileBytes(path);
+    ASSERT_GT(before.size(), 0u);
+    ASSERT_GT(after.size(), before.size());
+    EXPECT_EQ(after.substr(0, before.size()), before);
+    const FileCounts c = CountRecords(after.substr(before.size()));
+    EXPECT_EQ(c.started, 1);
+    EXPECT_EQ(c.paused, 1);
+    EXPECT_GE(c.readings, 20);
 }
 
 // Every way out with a data file open ends it the same way. The main window closed by the window manager in

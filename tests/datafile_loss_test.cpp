@@ -1,5 +1,6 @@
 // Data file on a full disk (a small tmpfs as its folder) and deleted while open: whole records only, nothing shifted,
-// the file put back at its path from the open handle.
+// the file put back at its path from the open handle; at the session's end beside another file that took its name,
+// or, without room, never let go untold.
 #include "datafile_test_support.h"
 
 #include <sys/mount.h>
@@ -216,5 +217,89 @@ TEST_F(DataFileLossTest, PutBackOnAFullDiskLeavesNoPartCopy)
     EXPECT_EQ(CheckDataFileAtPath(), 1);
     EXPECT_EQ(ReadFileBytes(path), before);
 }
+
+// At the session's end the program holds the survey's last copy. Deleted, and another file put at its name (an older
+// copy a file manager put back): the survey is written beside it under a kept name, the box says where, and the
+// other file is left alone.
+TEST_F(DataFileLossTest, DeletedFileWhoseNameIsTakenIsKeptBesideItAtTheEnd)
+{
+    Build(INSTRUMENT_EM61MK2, 0);
+    std::string path = OpenFile(L"taken.T61");
+    ASSERT_EQ(WriteTaggedRecord(L"ONE", 'X'), 1);
+    ASSERT_EQ(FlushDataFile(), 1);
+    ASSERT_EQ(WriteTaggedRecord(L"TWO", 'X'), 1);
+    std::filesystem::remove(path);
+    WriteFileBytes(path, "someone else's");
+    PlatformClearShownDialogs();
+    // A test that fails here ends: the end's question to try again is answered No.
+    PlatformClearDialogScripts();
+    PlatformAnswerDialog(L"MESSAGEOK", 1, true);
+    PlatformAnswerDialog(L"MESSAGEYESNO", 2, true);
+
+    EXPECT_EQ(EndDataFile(1), 1);
+    EXPECT_EQ(hDataFile.load(), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ReadFileBytes(path), "someone else's");
+    EXPECT_EQ(ReadFileBytes(DataPath("taken_kept1.T61")), Event("ONE") + Event("TWO"));
+    const std::vector<ShownDialog> boxes = MessageBoxesShown();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, L"WARNING");
+    EXPECT_EQ(boxes[0].text, L"The data file was deleted from the disk,\r\nand another file now has its name.\r\nIt "
+                             L"has been written back as taken_kept1.T61;\r\nnothing was lost.");
+}
+
+// Deleted on a disk without room to write it back: the end does not let the survey go untold. The box says it
+// cannot be written back and asks to try again; after room is made, Yes puts it back whole. No ends the session
+// with the survey lost, as the box said; never with "Recording is paused.".
+struct NoRoomCase {
+    const char *what;
+    bool bMakeRoom;
+};
+void PrintTo(const NoRoomCase &c, std::ostream *os) { *os << c.what; }
+
+class DataFileNoRoomAtTheEndTest : public DataFileLossTest, public ::testing::WithParamInterface<NoRoomCase> {};
+
+TEST_P(DataFileNoRoomAtTheEndTest, EndTellsTheSurveyIsLostAndOffersToTryAgain)
+{
+    Build(INSTRUMENT_EM61MK2, 0);
+    if (!MountSmallDataFolder("128k")) GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    std::string path = OpenFile(L"room.T61");
+    for (int i = 0; i < 1500; i++) ASSERT_EQ(WriteTaggedRecord(L"REC", 'X'), 1);
+    const std::string before = ReadFileBytes(path);
+    std::filesystem::remove(path);
+    // Its blocks stay taken while it is open: a filler takes the rest.
+    WriteFileBytes(DataPath("filler.bin"), std::string(128 * 1024, 'f'));
+    PlatformClearShownDialogs();
+    PlatformClearDialogScripts();
+    PlatformAnswerDialog(L"MESSAGEOK", 1, true);
+    int nAsked = 0;
+    const bool bMakeRoom = GetParam().bMakeRoom;
+    PlatformScriptDialog(L"MESSAGEYESNO", [&](HWND box) {
+        nAsked++;
+        if (bMakeRoom) std::filesystem::remove(DataPath("filler.bin"));
+        PlatformPressDialogButton(box, bMakeRoom ? 1 : 2);
+    });
+    // A test that fails here ends: a second question is answered No.
+    PlatformAnswerDialog(L"MESSAGEYESNO", 2, true);
+
+    EXPECT_EQ(EndDataFile(1), bMakeRoom ? 1 : 0);
+    EXPECT_EQ(hDataFile.load(), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(nAsked, 1);
+    EXPECT_EQ(Count(L"FILE ERROR", L"The data file was deleted from the disk,\r\nand the disk has no room to write it "
+                                   L"back.\r\nMake room, then Yes to try again.\r\nNo: the survey is lost."),
+              1);
+    for (const ShownDialog &d : MessageBoxesShown())
+        EXPECT_EQ(d.text.find(L"Recording is paused."), std::wstring::npos) << "told at the end: " << d.text.size();
+    if (bMakeRoom) {
+        EXPECT_EQ(ReadFileBytes(path), before);
+        EXPECT_EQ(Count(L"WARNING"), 1);  // written back, nothing lost
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(MessageBoxesShown().size(), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(End, DataFileNoRoomAtTheEndTest,
+                         ::testing::Values(NoRoomCase{"RoomMadeThenYes", true}, NoRoomCase{"No", false}),
+                         [](const ::testing::TestParamInfo<NoRoomCase> &info) { return std::string(info.param.what); });
 
 }  // namespace

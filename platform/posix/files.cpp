@@ -416,6 +416,13 @@ DWORD GetFinalPathNameByHandle(HANDLE h, wchar_t *drivePath, DWORD len) {
         return 0;
     }
     std::string path(target, (size_t)n);
+    // The name must lead back to this file: a descriptor whose file system was taken away (a card pulled, its mount
+    // gone) names the file relative to that file system, a path that is not the file's.
+    struct stat at;
+    if (stat(path.c_str(), &at) != 0 || at.st_dev != st.st_dev || at.st_ino != st.st_ino) {
+        SetLastError(ERROR_NOT_READY);
+        return 0;
+    }
     // Under the root folder, <root>/X/rest is the drive path X:\rest.
     std::string root = PlatformRootFolder();
     char rootReal[4096];
