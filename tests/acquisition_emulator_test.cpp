@@ -7,6 +7,7 @@
 #include "processing/gps_formats.h"
 #include "support/emulator_client.h"
 
+#include <algorithm>
 #include <strings.h>
 
 using namespace acqtest;
@@ -43,7 +44,12 @@ protected:
         nSurveyModePrev = 0;
         ClearInstrumentReArm();
     }
-    void TearDown() override { PlatformClearDialogScripts(); }
+    void TearDown() override
+    {
+        EndReadersLeftRunning();
+        nGpsIntervalMs = 910;
+        PlatformClearDialogScripts();
+    }
     size_t CountOf(UINT message)
     {
         size_t n = 0;
@@ -195,29 +201,33 @@ TEST_F(EmulatedDevices, GpsReaderDropsBadChecksumsAndRecoversABrokenLink)
     ASSERT_EQ(OpenGpsPort(), 1);
     ASSERT_EQ(StartGpsNmeaReader(), 1);
     ResumeThread(hGpsThread);
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(WM_GPS_POSITION) >= 2; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(WM_GPS_POSITION) >= 2; }, kReaderEventBoundMs));
     for (const Received &r : ReceivedMessages()) EXPECT_TRUE(ChecksumMatches(r.bytes)) << r.bytes;
     EXPECT_TRUE(dev.ok("COM6 badsum"));
     size_t n = CountOf(WM_GPS_POSITION);
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(WM_GPS_POSITION) >= n + 2; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(WM_GPS_POSITION) >= n + 2; }, kReaderEventBoundMs));
     for (const Received &r : ReceivedMessages()) EXPECT_TRUE(ChecksumMatches(r.bytes)) << r.bytes;
 
-    // The receiver's end closes; later it comes back under the same name.
+    // The receiver's end closes; once the reader took it for a broken link (the alarm rang), it comes back under
+    // the same name.
+    auto rings = [] {
+        const std::vector<std::wstring> sounds = PlatformSoundLog();
+        return (int)std::count(sounds.begin(), sounds.end(), L"SOUND_RING");
+    };
+    const int nRingsBefore = rings();
     HANDLE hBefore = hGpsPort;
     EXPECT_TRUE(dev.ok("COM6 close"));
-    PlatformPump(500);
+    ASSERT_TRUE(WaitUntil([&] { return rings() > nRingsBefore; }, kReaderEventBoundMs)) << "the break was not noticed";
     EXPECT_TRUE(dev.ok("COM6 reopen"));
     ASSERT_TRUE(WaitUntil([&] { return hGpsPort.load() != hBefore && hGpsPort.load() != INVALID_HANDLE_VALUE; },
-                          8000));
+                          kReaderEventBoundMs));
     n = CountOf(WM_GPS_POSITION);
-    EXPECT_TRUE(WaitUntil([&] { return CountOf(WM_GPS_POSITION) >= n + 2; }, 5000)) << "no positions after the break";
-    std::vector<std::wstring> sounds = PlatformSoundLog();
-    EXPECT_NE(std::find(sounds.begin(), sounds.end(), L"SOUND_RING"), sounds.end());
+    EXPECT_TRUE(WaitUntil([&] { return CountOf(WM_GPS_POSITION) >= n + 2; }, kReaderEventBoundMs))
+        << "no positions after the break";
     StopGpsNmeaReader();
-    EXPECT_TRUE(ThreadEnds(hGpsThread));
+    EXPECT_TRUE(ThreadEnds(hGpsThread, kReaderEventBoundMs));
     CloseHandle(hGpsThread);
     hGpsThread = INVALID_HANDLE_VALUE;
-    nGpsIntervalMs = 910;
 }
 
 TEST_F(EmulatedDevices, TiltMeterRateCommandAndSentences)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -99,6 +100,25 @@ template <class Pred> bool WaitUntil(Pred pred, int ms = 5000)
 {
     return PlatformWaitFor([&] { return (bool)pred(); }, ms);
 }
+
+// The failure limit of a wait for a reader's event (a sentence handed on, a thread ended): far beyond its pace on
+// any machine, however busy; a wait that holds returns at the event.
+constexpr int kReaderEventBoundMs = 120000;
+
+// The tick count held still and moved on by the test alone, so that the time between two sentences is the test's
+// own and a reader's silence watch never fires, however slowly a busy machine runs the reader. ReleaseTickCount
+// gives the system clock back (after the readers ended).
+inline std::atomic<DWORD> &HeldTickCount()
+{
+    static std::atomic<DWORD> tick{0};
+    return tick;
+}
+inline void HoldTickCount(DWORD start)
+{
+    HeldTickCount() = start;
+    PlatformSetTickSource([] { return HeldTickCount().load(); });
+}
+inline void ReleaseTickCount() { PlatformSetTickSource(nullptr); }
 
 inline int CountOpenDescriptors()
 {
@@ -213,6 +233,27 @@ inline std::string ReadMaster(int m, size_t want, int ms = 3000)
 inline bool ThreadEnds(HANDLE hThread, int ms = 5000)
 {
     return WaitUntil([&] { return WaitForSingleObject(hThread, 0) == WAIT_OBJECT_0; }, ms);
+}
+
+// Ends every reader a test left running, also when an assertion left the test early: each is told to end and
+// waited for, so that none outlives its test (nor the process's static objects).
+inline void EndReadersLeftRunning()
+{
+    auto end = [](HANDLE &hThread) {
+        if (hThread == INVALID_HANDLE_VALUE || !hThread) return;
+        EXPECT_TRUE(ThreadEnds(hThread, kReaderEventBoundMs)) << "a reader did not end";
+        CloseHandle(hThread);
+        hThread = INVALID_HANDLE_VALUE;
+    };
+    if (hGpsThread != INVALID_HANDLE_VALUE && hGpsThread) StopGpsNmeaReader();
+    end(hGpsThread);
+    if (hTiltThread != INVALID_HANDLE_VALUE && hTiltThread) StopTiltReader();
+    end(hTiltThread);
+    if ((hInstrumentThread != INVALID_HANDLE_VALUE && hInstrumentThread) ||
+        (hInstrumentThread2 != INVALID_HANDLE_VALUE && hInstrumentThread2))
+        StopInstrumentReaders();
+    end(hInstrumentThread);
+    end(hInstrumentThread2);
 }
 
 inline std::vector<ShownDialog> DialogsWithText(const std::wstring &part)
