@@ -94,25 +94,25 @@ TEST_F(EmulatedDevices, EveryInstrumentReaderTakesEveryFrameThroughGarbageAndTor
         nInstrumentRecordLength = c.recordLength;
         ASSERT_EQ(OpenInstrumentPort(1), 1);
         HANDLE hThread = CreateThread(nullptr, 0, c.reader, nullptr, 0, nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return ReceivedMessages().size() >= 3; }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return ReceivedMessages().size() >= 3; }, kReaderEventBoundMs));
         // The reader purges what came before its first read, however long it took to start (seconds under a
         // sanitizer on a loaded machine): every frame sent from here on must be handed on.
         const long nSentBase = dev.count("COM4");
         const long nGotBase = (long)ReceivedMessages().size();
         EXPECT_TRUE(dev.ok("COM4 garbage 5 4"));
-        ASSERT_TRUE(WaitUntil([&] { return ReceivedMessages().size() >= 10; }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return ReceivedMessages().size() >= 10; }, kReaderEventBoundMs));
         EXPECT_TRUE(dev.ok("COM4 torn"));
         size_t nBefore = ReceivedMessages().size();
-        ASSERT_TRUE(WaitUntil([&] { return ReceivedMessages().size() >= nBefore + 4; }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return ReceivedMessages().size() >= nBefore + 4; }, kReaderEventBoundMs));
         // Stop the device, let the last frames arrive, and compare what was sent with what was handed on.
         EXPECT_TRUE(dev.ok("COM4 silence 0"));
         const long nSent = dev.count("COM4");
         // Generous: a sanitizer build on a loaded machine can be seconds behind the device.
-        WaitUntil([&] { return (long)ReceivedMessages().size() - nGotBase >= nSent - nSentBase - 2; }, 30000);
+        WaitUntil([&] { return (long)ReceivedMessages().size() - nGotBase >= nSent - nSentBase - 2; }, kReaderEventBoundMs);
         PlatformPump(100);  // nothing beyond what was sent arrives
         size_t nGot = ReceivedMessages().size();
         StopInstrumentReaders();
-        EXPECT_TRUE(ThreadEnds(hThread));
+        EXPECT_TRUE(ThreadEnds(hThread, kReaderEventBoundMs));
         CloseHandle(hThread);
         // Only the torn frame (and the one it spoiled) may be missing.
         EXPECT_GE((long)nGot - nGotBase, nSent - nSentBase - 2)
@@ -171,17 +171,18 @@ TEST_F(EmulatedDevices, TriggeredEm61Mk2SendsOneFramePerTrigger)
     hInstrumentThread = CreateThread(nullptr, 0, TriggeredFrameReaderThread, nullptr, 0, nullptr);
     // What the logging screen's timer does for each reading: the trigger character, then the event.
     for (int i = 1; i <= 5; ++i) {
-        ASSERT_TRUE(WaitUntil([] { return bInstrumentIdle == 1; }, 2000));
+        ASSERT_TRUE(WaitUntil([] { return bInstrumentIdle == 1; }, kReaderEventBoundMs));
         DWORD dwWritten = 0;
         WriteFile(hInstrumentPort, "A", 1, &dwWritten, nullptr);
         SetEvent(hEvent);
-        ASSERT_TRUE(WaitUntil([&] { return ReceivedMessages().size() >= (size_t)i; }, 2000)) << "trigger " << i;
+        ASSERT_TRUE(WaitUntil([&] { return ReceivedMessages().size() >= (size_t)i; }, kReaderEventBoundMs))
+            << "trigger " << i;
     }
     PlatformPump(200);
     EXPECT_EQ(ReceivedMessages().size(), 5u);
     EXPECT_EQ(dev.count("COM4"), 5);
     StopInstrumentReaders();
-    EXPECT_TRUE(ThreadEnds(hInstrumentThread));
+    EXPECT_TRUE(ThreadEnds(hInstrumentThread, kReaderEventBoundMs));
     CloseHandle(hInstrumentThread);
     hInstrumentThread = INVALID_HANDLE_VALUE;
     hTriggerEvent = nullptr;
@@ -241,11 +242,11 @@ TEST_F(EmulatedDevices, TiltMeterRateCommandAndSentences)
     EXPECT_EQ(SetTiltOutputRate(3), 1);
     EXPECT_EQ(dev.received("COM7"), "[1D10\r");
     hTiltThread = CreateThread(nullptr, 0, TiltReaderThread, nullptr, 0, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(WM_TILT_SENTENCE) >= 5; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(WM_TILT_SENTENCE) >= 5; }, kReaderEventBoundMs));
     EXPECT_TRUE(dev.ok("COM7 badsum"));
     PlatformPump(500);
     StopTiltReader();
-    EXPECT_TRUE(ThreadEnds(hTiltThread));
+    EXPECT_TRUE(ThreadEnds(hTiltThread, kReaderEventBoundMs));
     CloseHandle(hTiltThread);
     hTiltThread = INVALID_HANDLE_VALUE;
     for (const Received &r : ReceivedMessages()) {
@@ -263,14 +264,20 @@ TEST_F(EmulatedDevices, GpsMonitorSendsTheCommandToTheReceiver)
     bGpsEnabled = 1;
     ASSERT_EQ(StartGpsMonitoring(), 1);
     HWND hList = GetDlgItem(hwndGpsMonitor, 760);
-    ASSERT_TRUE(WaitUntil([&] { return SendMessage(hList, LB_GETCOUNT, 0, 0) >= 2; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return SendMessage(hList, LB_GETCOUNT, 0, 0) >= 2; }, kReaderEventBoundMs));
     PlatformAnswerDialog(L"GETGPSMESSAGE", IDOK);
     SendMessage(hwndGpsMonitor, WM_KEYDOWN, 'S', 0);
-    PlatformPump(200);
-    EXPECT_EQ(dev.received("COM6"), "$PASHS,NME,SAT,A,ON\r\n");
+    // The receiver takes the command in its own time: what it got is gathered until the whole line is in.
+    const std::string command = "$PASHS,NME,SAT,A,ON\r\n";
+    std::string got;
+    WaitUntil([&] {
+        got += dev.received("COM6");
+        return got.size() >= command.size();
+    }, kReaderEventBoundMs);
+    EXPECT_EQ(got, command);
     SendMessage(hwndGpsMonitor, WM_KEYDOWN, 'X', 0);
     EXPECT_EQ(hGpsPort.load(), INVALID_HANDLE_VALUE);
-    EXPECT_TRUE(WaitUntil([&] { return dev.command("COM6 state") == "OK idle"; }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return dev.command("COM6 state") == "OK idle"; }, kReaderEventBoundMs));
 }
 
 }  // namespace

@@ -147,13 +147,17 @@ TEST_F(GpsReader, SatelliteSentenceOnlyInGgaGsaFormat)
     PortRoot root;
     int m = root.AddPty(6);
     const std::string gsa = "$GPGSA,A,3,01,07,08,11,13,17,27,28,30,,,,3.6,2.0,3.0*30\r\n";
+    // A position closes the stream: once it is handed on, the reader has looked at both satellite sentences.
+    const std::string gga = "$GPGGA,133524,4336.5940,N,07936.6403,W,8,11,2.0,142.5,M,-35.4,M,,*74\r\n";
+    HoldTickCount(1000000);
+    nGpsIntervalMs = -1;
     for (int format : {0, 1}) {
         ReceivedMessages().clear();
         nGpsFormat = format;
         SelectGpsSentenceFields();
         StartReader();
-        ASSERT_TRUE(WriteBytes(m, gsa + gsa));
-        WaitUntil([&] { return CountOf(WM_GPS_DOP) >= 2; }, format == 0 ? 3000 : 400);
+        ASSERT_TRUE(WriteBytes(m, gsa + gsa + gga));
+        ASSERT_TRUE(WaitUntil([&] { return CountOf(WM_GPS_POSITION) >= 1; }, kReaderEventBoundMs)) << format;
         StopReader();
         EXPECT_EQ(CountOf(WM_GPS_DOP), format == 0 ? 2u : 0u) << format;
     }
@@ -177,17 +181,17 @@ TEST_F(GpsReader, BrokenLinkIsReopenedAndTheBreakRecorded)
     HANDLE hFirst = hGpsPort;
     const std::string gga = "$GPGGA,133524,4336.5940,N,07936.6403,W,8,11,2.0,142.5,M,-35.4,M,,*74\r\n";
     ASSERT_TRUE(WriteBytes(m, gga));
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(WM_GPS_POSITION) >= 1; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(WM_GPS_POSITION) >= 1; }, kReaderEventBoundMs));
 
     // The receiver goes away (its end closes); a new one appears on the same port name.
     root.CloseMaster(m);
     int m2 = root.AddPty(6);
     ASSERT_GE(m2, 0);
-    ASSERT_TRUE(WaitUntil([&] { return hGpsPort.load() != hFirst && hGpsPort.load() != INVALID_HANDLE_VALUE; }, 8000))
+    ASSERT_TRUE(WaitUntil([&] { return hGpsPort.load() != hFirst && hGpsPort.load() != INVALID_HANDLE_VALUE; }, kReaderEventBoundMs))
         << "the GPS port was not reopened";
     PlatformPump(1000);
     ASSERT_TRUE(WriteBytes(m2, gga));
-    EXPECT_TRUE(WaitUntil([&] { return CountOf(WM_GPS_POSITION) >= 2; }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return CountOf(WM_GPS_POSITION) >= 2; }, kReaderEventBoundMs));
     StopReader();
     nRecordingState = 0;
 
@@ -211,11 +215,11 @@ TEST_F(GpsReader, FailedReopenShowsItsBoxOnTheUserInterfaceThreadAndTheReaderGoe
     StartReader();
     root.CloseMaster(m);
     root.LinkTo(6, root.root() + "/unplugged");
-    ASSERT_TRUE(WaitUntil([&] { return !DialogsWithText(L"Port COM6 does not exists").empty(); }, 8000));
+    ASSERT_TRUE(WaitUntil([&] { return !DialogsWithText(L"Port COM6 does not exists").empty(); }, kReaderEventBoundMs));
     EXPECT_EQ(hGpsPort.load(), INVALID_HANDLE_VALUE);
     // The receiver comes back: the next watchdog round opens it again.
     int m2 = root.AddPty(6);
-    ASSERT_TRUE(WaitUntil([&] { return hGpsPort.load() != INVALID_HANDLE_VALUE; }, 8000));
+    ASSERT_TRUE(WaitUntil([&] { return hGpsPort.load() != INVALID_HANDLE_VALUE; }, kReaderEventBoundMs));
     (void)m2;
 }
 

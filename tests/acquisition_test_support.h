@@ -23,12 +23,15 @@
 // ThreadSanitizer: Qt is not instrumented, so the hand-over of a queued call between threads (Qt's own atomic
 // reference count and event-queue lock) is invisible to it; the slot object freed after the call shows up as a
 // race inside Qt's invocation code. The sound library's own threads (PulseAudio, also uninstrumented) likewise.
-// Nothing of the program's own is suppressed.
+// Qt's posted-event list, appended to by a reader's post and read by a nested loop of this thread under Qt's own
+// lock, shows up in Qt's internal code that has no symbols: it is matched by Qt Core's name. Nothing of the
+// program's own is suppressed.
 extern "C" const char *__tsan_default_suppressions()
 {
     return "race:QMetaObject::invokeMethodImpl\n"
            "race:QtPrivate::QFunctorSlotObject\n"
            "race:QtPrivate::FunctorCall\n"
+           "race:libQt6Core.so\n"
            "race:libpulse\n";
 }
 #endif
@@ -229,8 +232,9 @@ inline std::string ReadMaster(int m, size_t want, int ms = 3000)
     return got;
 }
 
-// Ends a reader thread: waits (serving messages) until it is signalled; true when it ended within ms.
-inline bool ThreadEnds(HANDLE hThread, int ms = 5000)
+// Ends a reader thread: waits (serving messages) until it is signalled; true when it ended within ms (by default
+// the failure limit of a reader's event).
+inline bool ThreadEnds(HANDLE hThread, int ms = kReaderEventBoundMs)
 {
     return WaitUntil([&] { return WaitForSingleObject(hThread, 0) == WAIT_OBJECT_0; }, ms);
 }
