@@ -108,7 +108,8 @@ TEST_F(EmulatedDevices, EveryInstrumentReaderTakesEveryFrameThroughGarbageAndTor
         EXPECT_TRUE(dev.ok("COM4 silence 0"));
         const long nSent = dev.count("COM4");
         // Generous: a sanitizer build on a loaded machine can be seconds behind the device.
-        WaitUntil([&] { return (long)ReceivedMessages().size() - nGotBase >= nSent - nSentBase - 2; }, kReaderEventBoundMs);
+        WaitUntil([&] { return (long)ReceivedMessages().size() - nGotBase >= nSent - nSentBase - 2; },
+            kReaderEventBoundMs);
         PlatformPump(100);  // nothing beyond what was sent arrives
         size_t nGot = ReceivedMessages().size();
         StopInstrumentReaders();

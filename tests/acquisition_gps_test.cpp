@@ -187,7 +187,8 @@ TEST_F(GpsReader, BrokenLinkIsReopenedAndTheBreakRecorded)
     root.CloseMaster(m);
     int m2 = root.AddPty(6);
     ASSERT_GE(m2, 0);
-    ASSERT_TRUE(WaitUntil([&] { return hGpsPort.load() != hFirst && hGpsPort.load() != INVALID_HANDLE_VALUE; }, kReaderEventBoundMs))
+    ASSERT_TRUE(WaitUntil([&] { return hGpsPort.load() != hFirst && hGpsPort.load() != INVALID_HANDLE_VALUE; },
+        kReaderEventBoundMs))
         << "the GPS port was not reopened";
     PlatformPump(1000);
     ASSERT_TRUE(WriteBytes(m2, gga));
