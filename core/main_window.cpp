@@ -129,6 +129,10 @@ int ProgramMessageLoop()
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
+    // Nothing serves the readers from here on. One that the session's end could not wait out (a busy machine) may
+    // still be handing a frame over to this thread: every reader left is cancelled, which ends its wait and its
+    // read, and is given a bounded time to return, so that the process ends soon after its window went.
+    CancelAllThreads();
     return (int)msg.wParam;
 }
 

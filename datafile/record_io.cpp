@@ -685,7 +685,10 @@ public:
         wake.notify_all();
     }
 
-    // The process ends: a sync under way is let finish, and none begins after it.
+    // The process ends: a sync under way is let finish, and none begins after it. The wait is bounded: a disk that
+    // takes longer (a card going bad, a busy machine) does not keep a program whose window is gone alive. Every way
+    // out closes the file first (its own sync waits for one under way), so a sync still running here is of a file
+    // already closed, and it takes nothing from the file's state when it ends.
     void StopAtExit()
     {
         std::unique_lock<std::mutex> lock(stateLock);
@@ -693,7 +696,7 @@ public:
         // A process forked from one that synced has no thread here.
         if (startedIn != getpid()) return;
         wake.notify_all();
-        idle.wait(lock, [this] { return !bSyncing; });
+        idle.wait_for(lock, std::chrono::milliseconds(kExitWaitMs), [this] { return !bSyncing; });
     }
 
 private:
@@ -740,6 +743,9 @@ private:
         else ReportDataFileError();
         return bGrew;
     }
+
+    // The longest the end of the process waits for a sync under way.
+    static constexpr int kExitWaitMs = 5000;
 
     std::mutex stateLock;  // the fields below
     std::condition_variable wake;

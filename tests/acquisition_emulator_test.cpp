@@ -7,6 +7,7 @@
 #include "processing/gps_formats.h"
 #include "support/emulator_client.h"
 
+#include <algorithm>
 #include <strings.h>
 
 using namespace acqtest;
@@ -43,7 +44,12 @@ protected:
         nSurveyModePrev = 0;
         ClearInstrumentReArm();
     }
-    void TearDown() override { PlatformClearDialogScripts(); }
+    void TearDown() override
+    {
+        EndReadersLeftRunning();
+        nGpsIntervalMs = 910;
+        PlatformClearDialogScripts();
+    }
     size_t CountOf(UINT message)
     {
         size_t n = 0;
@@ -88,25 +94,26 @@ TEST_F(EmulatedDevices, EveryInstrumentReaderTakesEveryFrameThroughGarbageAndTor
         nInstrumentRecordLength = c.recordLength;
         ASSERT_EQ(OpenInstrumentPort(1), 1);
         HANDLE hThread = CreateThread(nullptr, 0, c.reader, nullptr, 0, nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return ReceivedMessages().size() >= 3; }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return ReceivedMessages().size() >= 3; }, kReaderEventBoundMs));
         // The reader purges what came before its first read, however long it took to start (seconds under a
         // sanitizer on a loaded machine): every frame sent from here on must be handed on.
         const long nSentBase = dev.count("COM4");
         const long nGotBase = (long)ReceivedMessages().size();
         EXPECT_TRUE(dev.ok("COM4 garbage 5 4"));
-        ASSERT_TRUE(WaitUntil([&] { return ReceivedMessages().size() >= 10; }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return ReceivedMessages().size() >= 10; }, kReaderEventBoundMs));
         EXPECT_TRUE(dev.ok("COM4 torn"));
         size_t nBefore = ReceivedMessages().size();
-        ASSERT_TRUE(WaitUntil([&] { return ReceivedMessages().size() >= nBefore + 4; }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return ReceivedMessages().size() >= nBefore + 4; }, kReaderEventBoundMs));
         // Stop the device, let the last frames arrive, and compare what was sent with what was handed on.
         EXPECT_TRUE(dev.ok("COM4 silence 0"));
         const long nSent = dev.count("COM4");
         // Generous: a sanitizer build on a loaded machine can be seconds behind the device.
-        WaitUntil([&] { return (long)ReceivedMessages().size() - nGotBase >= nSent - nSentBase - 2; }, 30000);
+        WaitUntil([&] { return (long)ReceivedMessages().size() - nGotBase >= nSent - nSentBase - 2; },
+            kReaderEventBoundMs);
         PlatformPump(100);  // nothing beyond what was sent arrives
         size_t nGot = ReceivedMessages().size();
         StopInstrumentReaders();
-        EXPECT_TRUE(ThreadEnds(hThread));
+        EXPECT_TRUE(ThreadEnds(hThread, kReaderEventBoundMs));
         CloseHandle(hThread);
         // Only the torn frame (and the one it spoiled) may be missing.
         EXPECT_GE((long)nGot - nGotBase, nSent - nSentBase - 2)
@@ -165,17 +172,18 @@ TEST_F(EmulatedDevices, TriggeredEm61Mk2SendsOneFramePerTrigger)
     hInstrumentThread = CreateThread(nullptr, 0, TriggeredFrameReaderThread, nullptr, 0, nullptr);
     // What the logging screen's timer does for each reading: the trigger character, then the event.
     for (int i = 1; i <= 5; ++i) {
-        ASSERT_TRUE(WaitUntil([] { return bInstrumentIdle == 1; }, 2000));
+        ASSERT_TRUE(WaitUntil([] { return bInstrumentIdle == 1; }, kReaderEventBoundMs));
         DWORD dwWritten = 0;
         WriteFile(hInstrumentPort, "A", 1, &dwWritten, nullptr);
         SetEvent(hEvent);
-        ASSERT_TRUE(WaitUntil([&] { return ReceivedMessages().size() >= (size_t)i; }, 2000)) << "trigger " << i;
+        ASSERT_TRUE(WaitUntil([&] { return ReceivedMessages().size() >= (size_t)i; }, kReaderEventBoundMs))
+            << "trigger " << i;
     }
     PlatformPump(200);
     EXPECT_EQ(ReceivedMessages().size(), 5u);
     EXPECT_EQ(dev.count("COM4"), 5);
     StopInstrumentReaders();
-    EXPECT_TRUE(ThreadEnds(hInstrumentThread));
+    EXPECT_TRUE(ThreadEnds(hInstrumentThread, kReaderEventBoundMs));
     CloseHandle(hInstrumentThread);
     hInstrumentThread = INVALID_HANDLE_VALUE;
     hTriggerEvent = nullptr;
@@ -195,29 +203,33 @@ TEST_F(EmulatedDevices, GpsReaderDropsBadChecksumsAndRecoversABrokenLink)
     ASSERT_EQ(OpenGpsPort(), 1);
     ASSERT_EQ(StartGpsNmeaReader(), 1);
     ResumeThread(hGpsThread);
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(WM_GPS_POSITION) >= 2; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(WM_GPS_POSITION) >= 2; }, kReaderEventBoundMs));
     for (const Received &r : ReceivedMessages()) EXPECT_TRUE(ChecksumMatches(r.bytes)) << r.bytes;
     EXPECT_TRUE(dev.ok("COM6 badsum"));
     size_t n = CountOf(WM_GPS_POSITION);
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(WM_GPS_POSITION) >= n + 2; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(WM_GPS_POSITION) >= n + 2; }, kReaderEventBoundMs));
     for (const Received &r : ReceivedMessages()) EXPECT_TRUE(ChecksumMatches(r.bytes)) << r.bytes;
 
-    // The receiver's end closes; later it comes back under the same name.
+    // The receiver's end closes; once the reader took it for a broken link (the alarm rang), it comes back under
+    // the same name.
+    auto rings = [] {
+        const std::vector<std::wstring> sounds = PlatformSoundLog();
+        return (int)std::count(sounds.begin(), sounds.end(), L"SOUND_RING");
+    };
+    const int nRingsBefore = rings();
     HANDLE hBefore = hGpsPort;
     EXPECT_TRUE(dev.ok("COM6 close"));
-    PlatformPump(500);
+    ASSERT_TRUE(WaitUntil([&] { return rings() > nRingsBefore; }, kReaderEventBoundMs)) << "the break was not noticed";
     EXPECT_TRUE(dev.ok("COM6 reopen"));
     ASSERT_TRUE(WaitUntil([&] { return hGpsPort.load() != hBefore && hGpsPort.load() != INVALID_HANDLE_VALUE; },
-                          8000));
+                          kReaderEventBoundMs));
     n = CountOf(WM_GPS_POSITION);
-    EXPECT_TRUE(WaitUntil([&] { return CountOf(WM_GPS_POSITION) >= n + 2; }, 5000)) << "no positions after the break";
-    std::vector<std::wstring> sounds = PlatformSoundLog();
-    EXPECT_NE(std::find(sounds.begin(), sounds.end(), L"SOUND_RING"), sounds.end());
+    EXPECT_TRUE(WaitUntil([&] { return CountOf(WM_GPS_POSITION) >= n + 2; }, kReaderEventBoundMs))
+        << "no positions after the break";
     StopGpsNmeaReader();
-    EXPECT_TRUE(ThreadEnds(hGpsThread));
+    EXPECT_TRUE(ThreadEnds(hGpsThread, kReaderEventBoundMs));
     CloseHandle(hGpsThread);
     hGpsThread = INVALID_HANDLE_VALUE;
-    nGpsIntervalMs = 910;
 }
 
 TEST_F(EmulatedDevices, TiltMeterRateCommandAndSentences)
@@ -231,11 +243,11 @@ TEST_F(EmulatedDevices, TiltMeterRateCommandAndSentences)
     EXPECT_EQ(SetTiltOutputRate(3), 1);
     EXPECT_EQ(dev.received("COM7"), "[1D10\r");
     hTiltThread = CreateThread(nullptr, 0, TiltReaderThread, nullptr, 0, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(WM_TILT_SENTENCE) >= 5; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(WM_TILT_SENTENCE) >= 5; }, kReaderEventBoundMs));
     EXPECT_TRUE(dev.ok("COM7 badsum"));
     PlatformPump(500);
     StopTiltReader();
-    EXPECT_TRUE(ThreadEnds(hTiltThread));
+    EXPECT_TRUE(ThreadEnds(hTiltThread, kReaderEventBoundMs));
     CloseHandle(hTiltThread);
     hTiltThread = INVALID_HANDLE_VALUE;
     for (const Received &r : ReceivedMessages()) {
@@ -253,14 +265,20 @@ TEST_F(EmulatedDevices, GpsMonitorSendsTheCommandToTheReceiver)
     bGpsEnabled = 1;
     ASSERT_EQ(StartGpsMonitoring(), 1);
     HWND hList = GetDlgItem(hwndGpsMonitor, 760);
-    ASSERT_TRUE(WaitUntil([&] { return SendMessage(hList, LB_GETCOUNT, 0, 0) >= 2; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return SendMessage(hList, LB_GETCOUNT, 0, 0) >= 2; }, kReaderEventBoundMs));
     PlatformAnswerDialog(L"GETGPSMESSAGE", IDOK);
     SendMessage(hwndGpsMonitor, WM_KEYDOWN, 'S', 0);
-    PlatformPump(200);
-    EXPECT_EQ(dev.received("COM6"), "$PASHS,NME,SAT,A,ON\r\n");
+    // The receiver takes the command in its own time: what it got is gathered until the whole line is in.
+    const std::string command = "$PASHS,NME,SAT,A,ON\r\n";
+    std::string got;
+    WaitUntil([&] {
+        got += dev.received("COM6");
+        return got.size() >= command.size();
+    }, kReaderEventBoundMs);
+    EXPECT_EQ(got, command);
     SendMessage(hwndGpsMonitor, WM_KEYDOWN, 'X', 0);
     EXPECT_EQ(hGpsPort.load(), INVALID_HANDLE_VALUE);
-    EXPECT_TRUE(WaitUntil([&] { return dev.command("COM6 state") == "OK idle"; }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return dev.command("COM6 state") == "OK idle"; }, kReaderEventBoundMs));
 }
 
 }  // namespace

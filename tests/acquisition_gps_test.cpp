@@ -34,6 +34,7 @@ protected:
     void TearDown() override
     {
         StopReader();
+        ReleaseTickCount();
         nGpsIntervalMs = 910;
         PlatformClearDialogScripts();
     }
@@ -48,7 +49,7 @@ protected:
     {
         if (hGpsThread == INVALID_HANDLE_VALUE) return;
         StopGpsNmeaReader();
-        EXPECT_TRUE(ThreadEnds(hGpsThread));
+        EXPECT_TRUE(ThreadEnds(hGpsThread, kReaderEventBoundMs));
         EXPECT_EQ(hGpsPort.load(), INVALID_HANDLE_VALUE) << "the reader left its port open";
         CloseHandle(hGpsThread);
         hGpsThread = INVALID_HANDLE_VALUE;
@@ -92,6 +93,8 @@ TEST_F(GpsReader, ChecksumTestPerGpsFormat)
     int m = root.AddPty(6);
     ASSERT_GE(m, 0);
     bPseudoGga = 0;
+    // No silence of the receiver however slowly the reader runs: the port stays as it is.
+    HoldTickCount(1000000);
     for (const FormatCase &c : cases) {
         ReceivedMessages().clear();
         nGpsFormat = c.format;
@@ -100,12 +103,15 @@ TEST_F(GpsReader, ChecksumTestPerGpsFormat)
         nGpsIntervalMs = -1;  // every position passes the spacing here
         StartReader();
         std::string bad = WithWrongChecksum(c.sentence);
-        ASSERT_TRUE(WriteBytes(m, bad + "\r\n" + std::string(c.sentence) + "\r\n" + "$GPXTE,V,V*00\r\n"));
+        // The good sentence once more closes the stream: once it is handed on, everything before it was looked at.
+        ASSERT_TRUE(WriteBytes(m, bad + "\r\n" + std::string(c.sentence) + "\r\n" + "$GPXTE,V,V*00\r\n" +
+                                      std::string(c.sentence) + "\r\n"));
         size_t want = c.checksumTested ? 1 : 2;
-        WaitUntil([&] { return CountOf(WM_GPS_POSITION) >= want; }, 3000);
-        PlatformPump(100);
+        ASSERT_TRUE(WaitUntil([&] { return CountOf(WM_GPS_POSITION) >= want + 1; }, kReaderEventBoundMs))
+            << "format " << c.format;
         StopReader();
-        ASSERT_EQ(CountOf(WM_GPS_POSITION), want) << "format " << c.format;
+        ASSERT_EQ(CountOf(WM_GPS_POSITION), want + 1) << "format " << c.format;
+        EXPECT_EQ(ReceivedMessages()[want - 1].bytes, c.sentence) << "format " << c.format;
         EXPECT_EQ(ReceivedMessages().back().bytes, c.sentence) << "format " << c.format;
         if (!c.checksumTested) {
             EXPECT_EQ(ReceivedMessages()[0].bytes, bad);
@@ -118,17 +124,21 @@ TEST_F(GpsReader, PositionsCloserThan910MsAreNotPassedOn)
 {
     PortRoot root;
     int m = root.AddPty(6);
-    nGpsFormat = 1;
+    ASSERT_GE(m, 0);
+    // GGA with GSA: each position is followed by a satellite sentence, whose message tells that the reader is past
+    // the position. The positions arrive 300 ms and then 1000 ms apart on the test's clock.
+    nGpsFormat = 0;
     SelectGpsSentenceFields();
+    HoldTickCount(1000000);
     StartReader();
     const std::string gga = "$GPGGA,133524,4336.5940,N,07936.6403,W,8,11,2.0,142.5,M,-35.4,M,,*74\r\n";
-    ASSERT_TRUE(WriteBytes(m, gga));
-    PlatformPump(300);
-    ASSERT_TRUE(WriteBytes(m, gga));
-    PlatformPump(1000);
-    ASSERT_TRUE(WriteBytes(m, gga));
-    WaitUntil([&] { return CountOf(WM_GPS_POSITION) >= 2; }, 3000);
-    PlatformPump(100);
+    const std::string gsa = "$GPGSA,A,3,01,07,08,11,13,17,27,28,30,,,,3.6,2.0,3.0*30\r\n";
+    const DWORD apart[] = {0, 300, 1000};
+    for (size_t i = 0; i < 3; i++) {
+        HeldTickCount() += apart[i];
+        ASSERT_TRUE(WriteBytes(m, gga + gsa));
+        ASSERT_TRUE(WaitUntil([&] { return CountOf(WM_GPS_DOP) >= i + 1; }, kReaderEventBoundMs)) << i;
+    }
     EXPECT_EQ(CountOf(WM_GPS_POSITION), 2u);
 }
 
@@ -137,13 +147,17 @@ TEST_F(GpsReader, SatelliteSentenceOnlyInGgaGsaFormat)
     PortRoot root;
     int m = root.AddPty(6);
     const std::string gsa = "$GPGSA,A,3,01,07,08,11,13,17,27,28,30,,,,3.6,2.0,3.0*30\r\n";
+    // A position closes the stream: once it is handed on, the reader has looked at both satellite sentences.
+    const std::string gga = "$GPGGA,133524,4336.5940,N,07936.6403,W,8,11,2.0,142.5,M,-35.4,M,,*74\r\n";
+    HoldTickCount(1000000);
+    nGpsIntervalMs = -1;
     for (int format : {0, 1}) {
         ReceivedMessages().clear();
         nGpsFormat = format;
         SelectGpsSentenceFields();
         StartReader();
-        ASSERT_TRUE(WriteBytes(m, gsa + gsa));
-        WaitUntil([&] { return CountOf(WM_GPS_DOP) >= 2; }, format == 0 ? 3000 : 400);
+        ASSERT_TRUE(WriteBytes(m, gsa + gsa + gga));
+        ASSERT_TRUE(WaitUntil([&] { return CountOf(WM_GPS_POSITION) >= 1; }, kReaderEventBoundMs)) << format;
         StopReader();
         EXPECT_EQ(CountOf(WM_GPS_DOP), format == 0 ? 2u : 0u) << format;
     }
@@ -167,17 +181,18 @@ TEST_F(GpsReader, BrokenLinkIsReopenedAndTheBreakRecorded)
     HANDLE hFirst = hGpsPort;
     const std::string gga = "$GPGGA,133524,4336.5940,N,07936.6403,W,8,11,2.0,142.5,M,-35.4,M,,*74\r\n";
     ASSERT_TRUE(WriteBytes(m, gga));
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(WM_GPS_POSITION) >= 1; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(WM_GPS_POSITION) >= 1; }, kReaderEventBoundMs));
 
     // The receiver goes away (its end closes); a new one appears on the same port name.
     root.CloseMaster(m);
     int m2 = root.AddPty(6);
     ASSERT_GE(m2, 0);
-    ASSERT_TRUE(WaitUntil([&] { return hGpsPort.load() != hFirst && hGpsPort.load() != INVALID_HANDLE_VALUE; }, 8000))
+    ASSERT_TRUE(WaitUntil([&] { return hGpsPort.load() != hFirst && hGpsPort.load() != INVALID_HANDLE_VALUE; },
+        kReaderEventBoundMs))
         << "the GPS port was not reopened";
     PlatformPump(1000);
     ASSERT_TRUE(WriteBytes(m2, gga));
-    EXPECT_TRUE(WaitUntil([&] { return CountOf(WM_GPS_POSITION) >= 2; }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return CountOf(WM_GPS_POSITION) >= 2; }, kReaderEventBoundMs));
     StopReader();
     nRecordingState = 0;
 
@@ -201,11 +216,11 @@ TEST_F(GpsReader, FailedReopenShowsItsBoxOnTheUserInterfaceThreadAndTheReaderGoe
     StartReader();
     root.CloseMaster(m);
     root.LinkTo(6, root.root() + "/unplugged");
-    ASSERT_TRUE(WaitUntil([&] { return !DialogsWithText(L"Port COM6 does not exists").empty(); }, 8000));
+    ASSERT_TRUE(WaitUntil([&] { return !DialogsWithText(L"Port COM6 does not exists").empty(); }, kReaderEventBoundMs));
     EXPECT_EQ(hGpsPort.load(), INVALID_HANDLE_VALUE);
     // The receiver comes back: the next watchdog round opens it again.
     int m2 = root.AddPty(6);
-    ASSERT_TRUE(WaitUntil([&] { return hGpsPort.load() != INVALID_HANDLE_VALUE; }, 8000));
+    ASSERT_TRUE(WaitUntil([&] { return hGpsPort.load() != INVALID_HANDLE_VALUE; }, kReaderEventBoundMs));
     (void)m2;
 }
 

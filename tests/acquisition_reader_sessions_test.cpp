@@ -56,7 +56,7 @@ TEST_P(ReaderSessions, AReaderOfAnEndedSessionLeavesTheReopenedPortToTheNewReade
     long nReads = PlatformPortReadCount();
     HANDLE hOld = CreateThread(nullptr, 0, c.proc, nullptr, 0, nullptr);
     ASSERT_NE(hOld, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return PlatformPortReadCount() > nReads; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return PlatformPortReadCount() > nReads; }, kReaderEventBoundMs));
     // The user-interface thread serves nothing now: the reader waits in the send of its sentence.
     ASSERT_TRUE(WriteBytes(m, c.first));
     ASSERT_TRUE(bounded_waits::Eventually([] { return PlatformSentMessagesWaiting() > 0; }));
@@ -69,12 +69,12 @@ TEST_P(ReaderSessions, AReaderOfAnEndedSessionLeavesTheReopenedPortToTheNewReade
     ASSERT_NE(hNew, nullptr);
     EXPECT_TRUE(ThreadEnds(hOld)) << "the old session's reader goes on reading the new port";
     CloseHandle(hOld);
-    ASSERT_TRUE(WaitUntil([&] { return PlatformPortReadCount() > nReads; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return PlatformPortReadCount() > nReads; }, kReaderEventBoundMs));
 
     // The new session's sentences reach the window each once, in order, whole.
     ReceivedMessages().clear();
     ASSERT_TRUE(WriteBytes(m, c.first + c.second));
-    EXPECT_TRUE(WaitUntil([] { return ReceivedMessages().size() >= 2; }, 5000));
+    EXPECT_TRUE(WaitUntil([] { return ReceivedMessages().size() >= 2; }, kReaderEventBoundMs));
     PlatformPump(100);
     std::vector<Received> got = ReceivedMessages();
     ASSERT_EQ(got.size(), 2u);
@@ -101,12 +101,12 @@ TEST_F(ReaderSessions, AReArmOfAnEndedSessionIsNotStoredIntoTheNext)
     const long nReads = PlatformPortReadCount();
     HANDLE hOld = CreateThread(nullptr, 0, ContinuousFrameReaderThread, nullptr, 0, nullptr);
     ASSERT_NE(hOld, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return PlatformPortReadCount() > nReads; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return PlatformPortReadCount() > nReads; }, kReaderEventBoundMs));
     HoldInstrumentReaders(READER_HOLD_IN_REARM, true);
     AskInstrumentReArm(READER_MAIN, 'X', 7, true);
     EXPECT_EQ(ReadMaster(m, 2), "HX");
     ASSERT_TRUE(WriteBytes(m, "OV"));
-    ASSERT_TRUE(WaitUntil([] { return nInstrumentReadersHeld > 0; }, 5000));
+    ASSERT_TRUE(WaitUntil([] { return nInstrumentReadersHeld > 0; }, kReaderEventBoundMs));
     EXPECT_EQ(InstrumentReArmState(), REARM_SENDING);
 
     // The session stops; the next one resets its link state and opens the port again.

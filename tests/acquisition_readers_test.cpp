@@ -55,10 +55,10 @@ protected:
         HANDLE hThread = CreateThread(nullptr, 0, proc, nullptr, 0, nullptr);
         EXPECT_NE(hThread, nullptr);
         // A reader purges its port on entry: bytes are written once it reads.
-        EXPECT_TRUE(WaitUntil([&] { return PlatformPortReadCount() > nReads; }, 5000));
+        EXPECT_TRUE(WaitUntil([&] { return PlatformPortReadCount() > nReads; }, kReaderEventBoundMs));
         DWORD dwBefore = GetTickCount();
         WriteInPieces(m, stream, piece);
-        WaitUntil([&] { return ReceivedMessages().size() >= want; }, 5000);
+        WaitUntil([&] { return ReceivedMessages().size() >= want; }, kReaderEventBoundMs);
         PlatformPump(50);  // nothing more than expected arrives
         DWORD dwAfter = GetTickCount();
         for (const Received &r : ReceivedMessages()) {
@@ -166,13 +166,15 @@ TEST_F(InstrumentReaders, TriggeredReaderLosesNoRequestOfATickWhileItFinishesARe
     ResetInstrumentLink();
     HANDLE hThread = CreateThread(nullptr, 0, TriggeredFrameReaderThread, nullptr, 0, nullptr);
     ASSERT_NE(hThread, nullptr);
-    ASSERT_TRUE(WaitUntil([] { return nInstrumentThreadState == THREAD_RUNNING && bInstrumentIdle == 1; }));
+    ASSERT_TRUE(WaitUntil([] { return nInstrumentThreadState == THREAD_RUNNING && bInstrumentIdle == 1; },
+        kReaderEventBoundMs));
     // The first reading, asked for by a tick.
     OnScreenLogTimer(hwndLog, WM_TIMER, 1, 0);
     EXPECT_EQ(ReadMaster(m, 1), "A");
     HoldInstrumentReaders(READER_HOLD_BEFORE_IDLE, true);
     ASSERT_TRUE(WriteBytes(m, Em61Frame('T', 1)));
-    EXPECT_TRUE(WaitUntil([] { return ReceivedMessages().size() == 1 && nInstrumentReadersHeld == 1; }));
+    EXPECT_TRUE(WaitUntil([] { return ReceivedMessages().size() == 1 && nInstrumentReadersHeld == 1; },
+        kReaderEventBoundMs));
     // The tick while the reader finishes its reading.
     OnScreenLogTimer(hwndLog, WM_TIMER, 1, 0);
     HoldInstrumentReaders(READER_HOLD_BEFORE_IDLE, false);
@@ -184,7 +186,8 @@ TEST_F(InstrumentReaders, TriggeredReaderLosesNoRequestOfATickWhileItFinishesARe
     }
     // The instrument answers the request made.
     ASSERT_TRUE(WriteBytes(m, Em61Frame('P', 2)));
-    EXPECT_TRUE(WaitUntil([] { return ReceivedMessages().size() == 2; }, 10000)) << "the reading waited for the trigger";
+    EXPECT_TRUE(WaitUntil([] { return ReceivedMessages().size() == 2; },
+        kReaderEventBoundMs)) << "the reading waited for the trigger";
     HANDLE h = hInstrumentPort.exchange(INVALID_HANDLE_VALUE);
     CloseHandle(h);
     SetEvent(hEvent);
@@ -319,7 +322,7 @@ TEST_F(InstrumentReaders, ReaderStampsItsBytesAndShowsItsWaitForTheScreen)
         const DWORD dwStart = GetTickCount();
         HANDLE hThread = CreateThread(nullptr, 0, c.proc, nullptr, 0, nullptr);
         ASSERT_NE(hThread, nullptr);
-        EXPECT_TRUE(WaitUntil([&] { return PlatformPortReadCount() > nReads; }, 5000));
+        EXPECT_TRUE(WaitUntil([&] { return PlatformPortReadCount() > nReads; }, kReaderEventBoundMs));
         EXPECT_TRUE(NotBefore(dwInstrumentHeardTick, dwStart)) << "listening from its start";
         // This thread takes no message now: the reader waits in its hand-over.
         const DWORD dwWritten = GetTickCount();
@@ -328,7 +331,8 @@ TEST_F(InstrumentReaders, ReaderStampsItsBytesAndShowsItsWaitForTheScreen)
         EXPECT_TRUE(NotBefore(dwInstrumentHeardTick, dwWritten)) << "the bytes stamped on arrival";
         // The reading taken: the reader is back at the port, and its silence is measured from then.
         const DWORD dwTaken = GetTickCount();
-        EXPECT_TRUE(WaitUntil([] { return ReceivedMessages().size() == 1 && nInstrumentScreenWaits.load() == 0; }));
+        EXPECT_TRUE(WaitUntil([] { return ReceivedMessages().size() == 1 && nInstrumentScreenWaits.load() == 0; },
+            kReaderEventBoundMs));
         EXPECT_TRUE(NotBefore(dwInstrumentHeardTick, dwTaken));
         HANDLE h = hInstrumentPort.exchange(INVALID_HANDLE_VALUE);
         CloseHandle(h);

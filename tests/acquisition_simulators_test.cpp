@@ -35,9 +35,9 @@ TEST_F(Simulators, GpsSimulatorSendsTheCannedPositionWithItsClockAndTheGsa)
     SelectGpsSentenceFields();
     bGpsSimulatorRun = 1;
     HANDLE hThread = CreateThread(nullptr, 0, GpsSimulatorThread, nullptr, 0, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(WM_GPS_POSITION) >= 2; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(WM_GPS_POSITION) >= 2; }, kReaderEventBoundMs));
     bGpsSimulatorRun = 0;
-    EXPECT_TRUE(ThreadEnds(hThread, 3000));
+    EXPECT_TRUE(ThreadEnds(hThread));
     CloseHandle(hThread);
     std::vector<std::string> positions;
     for (const Received &r : ReceivedMessages())
@@ -57,7 +57,7 @@ TEST_F(Simulators, GpsSimulatorOnlyFeedsTheMonitorWhileItIsShown)
     HANDLE hThread = CreateThread(nullptr, 0, GpsSimulatorThread, nullptr, 0, nullptr);
     PlatformPump(400);
     bGpsSimulatorRun = 0;
-    EXPECT_TRUE(ThreadEnds(hThread, 3000));
+    EXPECT_TRUE(ThreadEnds(hThread));
     CloseHandle(hThread);
     EXPECT_TRUE(ReceivedMessages().empty());
 }
@@ -67,9 +67,9 @@ TEST_F(Simulators, Em61Mk2SimulatorFramesHaveTheReaderLayout)
     nFrameDecimation = 2;
     bInstrumentSimulatorRun = 1;
     HANDLE hThread = CreateThread(nullptr, 0, InstrumentSimulatorThread, nullptr, 0, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return ReceivedMessages().size() >= 3; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return ReceivedMessages().size() >= 3; }, kReaderEventBoundMs));
     bInstrumentSimulatorRun = 0;
-    EXPECT_TRUE(ThreadEnds(hThread, 3000));
+    EXPECT_TRUE(ThreadEnds(hThread));
     CloseHandle(hThread);
     for (const Received &r : ReceivedMessages()) {
         EXPECT_EQ(r.message, (UINT)WM_EM61MK2_READING);
@@ -90,9 +90,9 @@ TEST_F(Simulators, Em384SimulatorRunsWhileThePortIsOpen)
     nInstrumentType = INSTRUMENT_EM384;
     ASSERT_EQ(OpenInstrumentPort(1), 1);
     HANDLE hThread = CreateThread(nullptr, 0, Em384SimulatorThread, nullptr, 0, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return ReceivedMessages().size() >= 2; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return ReceivedMessages().size() >= 2; }, kReaderEventBoundMs));
     StopInstrumentReaders();
-    EXPECT_TRUE(ThreadEnds(hThread, 3000));
+    EXPECT_TRUE(ThreadEnds(hThread));
     CloseHandle(hThread);
     const Received &r = ReceivedMessages()[0];
     EXPECT_EQ(r.message, (UINT)WM_EM384_READING);
@@ -107,9 +107,9 @@ TEST_F(Simulators, Cs21AndGrad601SimulatorsPassTheirSentenceTests)
 {
     bTextSimulatorRun = 1;
     HANDLE hThread = CreateThread(nullptr, 0, DualEmSimulatorThread, nullptr, 0, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return ReceivedMessages().size() >= 3; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return ReceivedMessages().size() >= 3; }, kReaderEventBoundMs));
     bTextSimulatorRun = 0;
-    EXPECT_TRUE(ThreadEnds(hThread, 3000));
+    EXPECT_TRUE(ThreadEnds(hThread));
     CloseHandle(hThread);
     EXPECT_EQ(ReceivedMessages()[0].message, (UINT)WM_DUALEM_READING);
     EXPECT_EQ(ReceivedMessages()[0].bytes.substr(0, 18), "$PDLM1,112345.234,");
@@ -120,9 +120,9 @@ TEST_F(Simulators, Cs21AndGrad601SimulatorsPassTheirSentenceTests)
     ReceivedMessages().clear();
     bTextSimulatorRun = 1;
     hThread = CreateThread(nullptr, 0, GradSimulatorThread, nullptr, 0, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return ReceivedMessages().size() >= 1; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return ReceivedMessages().size() >= 1; }, kReaderEventBoundMs));
     bTextSimulatorRun = 0;
-    EXPECT_TRUE(ThreadEnds(hThread, 3000));
+    EXPECT_TRUE(ThreadEnds(hThread));
     CloseHandle(hThread);
     const std::string &s = ReceivedMessages()[0].bytes;
     EXPECT_EQ(ReceivedMessages()[0].message, (UINT)WM_GRAD601_READING);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -22,12 +23,15 @@
 // ThreadSanitizer: Qt is not instrumented, so the hand-over of a queued call between threads (Qt's own atomic
 // reference count and event-queue lock) is invisible to it; the slot object freed after the call shows up as a
 // race inside Qt's invocation code. The sound library's own threads (PulseAudio, also uninstrumented) likewise.
-// Nothing of the program's own is suppressed.
+// Qt's posted-event list, appended to by a reader's post and read by a nested loop of this thread under Qt's own
+// lock, shows up in Qt's internal code that has no symbols: it is matched by Qt Core's name. Nothing of the
+// program's own is suppressed.
 extern "C" const char *__tsan_default_suppressions()
 {
     return "race:QMetaObject::invokeMethodImpl\n"
            "race:QtPrivate::QFunctorSlotObject\n"
            "race:QtPrivate::FunctorCall\n"
+           "race:libQt6Core.so\n"
            "race:libpulse\n";
 }
 #endif
@@ -99,6 +103,25 @@ template <class Pred> bool WaitUntil(Pred pred, int ms = 5000)
 {
     return PlatformWaitFor([&] { return (bool)pred(); }, ms);
 }
+
+// The failure limit of a wait for a reader's event (a sentence handed on, a thread ended): far beyond its pace on
+// any machine, however busy; a wait that holds returns at the event.
+constexpr int kReaderEventBoundMs = 120000;
+
+// The tick count held still and moved on by the test alone, so that the time between two sentences is the test's
+// own and a reader's silence watch never fires, however slowly a busy machine runs the reader. ReleaseTickCount
+// gives the system clock back (after the readers ended).
+inline std::atomic<DWORD> &HeldTickCount()
+{
+    static std::atomic<DWORD> tick{0};
+    return tick;
+}
+inline void HoldTickCount(DWORD start)
+{
+    HeldTickCount() = start;
+    PlatformSetTickSource([] { return HeldTickCount().load(); });
+}
+inline void ReleaseTickCount() { PlatformSetTickSource(nullptr); }
 
 inline int CountOpenDescriptors()
 {
@@ -209,10 +232,32 @@ inline std::string ReadMaster(int m, size_t want, int ms = 3000)
     return got;
 }
 
-// Ends a reader thread: waits (serving messages) until it is signalled; true when it ended within ms.
-inline bool ThreadEnds(HANDLE hThread, int ms = 5000)
+// Ends a reader thread: waits (serving messages) until it is signalled; true when it ended within ms (by default
+// the failure limit of a reader's event).
+inline bool ThreadEnds(HANDLE hThread, int ms = kReaderEventBoundMs)
 {
     return WaitUntil([&] { return WaitForSingleObject(hThread, 0) == WAIT_OBJECT_0; }, ms);
+}
+
+// Ends every reader a test left running, also when an assertion left the test early: each is told to end and
+// waited for, so that none outlives its test (nor the process's static objects).
+inline void EndReadersLeftRunning()
+{
+    auto end = [](HANDLE &hThread) {
+        if (hThread == INVALID_HANDLE_VALUE || !hThread) return;
+        EXPECT_TRUE(ThreadEnds(hThread, kReaderEventBoundMs)) << "a reader did not end";
+        CloseHandle(hThread);
+        hThread = INVALID_HANDLE_VALUE;
+    };
+    if (hGpsThread != INVALID_HANDLE_VALUE && hGpsThread) StopGpsNmeaReader();
+    end(hGpsThread);
+    if (hTiltThread != INVALID_HANDLE_VALUE && hTiltThread) StopTiltReader();
+    end(hTiltThread);
+    if ((hInstrumentThread != INVALID_HANDLE_VALUE && hInstrumentThread) ||
+        (hInstrumentThread2 != INVALID_HANDLE_VALUE && hInstrumentThread2))
+        StopInstrumentReaders();
+    end(hInstrumentThread);
+    end(hInstrumentThread2);
 }
 
 inline std::vector<ShownDialog> DialogsWithText(const std::wstring &part)

@@ -31,6 +31,7 @@ protected:
     }
     void TearDown() override
     {
+        EndReadersLeftRunning();
         nRecordingState = 0;
         CloseDataFile();
     }
@@ -56,17 +57,18 @@ TEST_F(TiltMeter, GoodSentencesAreSentBadOnesKeptWhileLogging)
     OpenDataFile();
     nRecordingState = 1;
     ASSERT_EQ(OpenTiltPort(), 1);
-    HANDLE hThread = CreateThread(nullptr, 0, TiltReaderThread, nullptr, 0, nullptr);
-    PlatformPump(30);
+    hTiltThread = CreateThread(nullptr, 0, TiltReaderThread, nullptr, 0, nullptr);
+    ASSERT_TRUE(hTiltThread != nullptr && hTiltThread != INVALID_HANDLE_VALUE);
     ASSERT_TRUE(WriteBytes(m, "$PTILT,A,B,C,-1.237,0.5,T*6F\r\n"   // wrong checksum
                               "$PTILT,A,B,C,-1.237,0.5,T*6E\r\n"   // good
                               "$PTILT,A,B,C,80,-80,T\r\n"          // no checksum
                               "$PTILT,A,B,C,80,-80,T*6C\r\n"));    // good
-    WaitUntil([&] { return ReceivedMessages().size() >= 2; }, 3000);
-    PlatformPump(100);
+    // The last sentence is a good one: once it is handed on, the reader has looked at every sentence before it.
+    ASSERT_TRUE(WaitUntil([&] { return ReceivedMessages().size() >= 2; }, kReaderEventBoundMs));
     StopTiltReader();
-    EXPECT_TRUE(ThreadEnds(hThread));
-    CloseHandle(hThread);
+    EXPECT_TRUE(ThreadEnds(hTiltThread, kReaderEventBoundMs));
+    CloseHandle(hTiltThread);
+    hTiltThread = INVALID_HANDLE_VALUE;
     ASSERT_EQ(ReceivedMessages().size(), 2u);
     EXPECT_EQ(ReceivedMessages()[0].message, (UINT)WM_TILT_SENTENCE);
     EXPECT_EQ(ReceivedMessages()[0].bytes, "$PTILT,A,B,C,-1.237,0.5,T*6E");

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 #include "acquisition/acquisition.h"
 #include "core/core.h"
@@ -37,11 +38,17 @@ enum { BTN_LEFT, BTN_RIGHT, BTN_UP, BTN_DOWN, BTN_ZOOM_IN, BTN_ZOOM_OUT, BTN_FIT
 // Channel values 255, 100, 50, 20 on the 0..500 scale: colour indexes 25 and 10.
 const unsigned kRgbChannel1 = 0x40FF00u;  // aclrColorScale[25] as 0xRRGGBB
 
+// The map window's picture, read back from its PNG; the PNG is left under the name for a person to look at. Each
+// process saves and reads its own file first, so that a run beside another (a repeat under load) never reads the
+// other's picture.
 QImage MapPicture(const std::string &name)
 {
-    std::string png = TestOutputDir() + "/" + name + ".png";
-    if (!PlatformSaveWindowPng(hwndMap, png)) return QImage();
-    return QImage(QString::fromStdString(png));
+    const std::string png = TestOutputDir() + "/" + name + ".png";
+    const std::string own = png + "." + std::to_string(getpid());
+    if (!PlatformSaveWindowPng(hwndMap, own)) return QImage();
+    QImage picture(QString::fromStdString(own));
+    std::rename(own.c_str(), png.c_str());
+    return picture;
 }
 
 unsigned Rgb(const QImage &img, int x, int y) { return img.pixel(x, y) & 0xFFFFFFu; }

@@ -193,6 +193,27 @@ TEST_F(WindowTest, QuitMessageEndsTheLoopWithItsExitCodeAfterEarlierPosts)
     EXPECT_EQ(seen[1].wp, 2u);
 }
 
+// Posts that go on after the quit (a reader still handing frames over while the program ends, one between any two
+// messages the loop takes) do not hold the quit back: it comes right after the messages posted before it.
+TEST_F(WindowTest, QuitComesAfterEarlierPostsEvenWhilePostsGoOn)
+{
+    HWND w = Make();
+    PostMessage(w, WM_TEST_PLAIN, 1, 0);
+    PostMessage(w, WM_TEST_PLAIN, 2, 0);
+    PostQuitMessage(3);
+    MSG msg{};
+    int loops = 0;
+    while (GetMessage(&msg, nullptr, 0, 0)) {
+        DispatchMessage(&msg);
+        PostMessage(w, WM_TEST_PLAIN, 100 + (WPARAM)loops, 0);
+        ASSERT_LT(++loops, 1000) << "the quit never came";
+    }
+    EXPECT_EQ(msg.wParam, 3u);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].wp, 1u);
+    EXPECT_EQ(seen[1].wp, 2u);
+}
+
 TEST_F(WindowTest, PostedBytesAreACopyWithTheirTickEvenWhenTheSourceChanges)
 {
     HWND w = Make();

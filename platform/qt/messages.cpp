@@ -29,6 +29,7 @@ struct PostedMessage {
     bool hasBytes = false;
     std::shared_ptr<std::vector<uint8_t>> bytes;
     DWORD tick = 0;
+    uint64_t order = 0;  // the place in the order of posting (the quit's place among them)
 };
 
 struct BytesContext {
@@ -36,15 +37,21 @@ struct BytesContext {
     DWORD tick = 0;
 };
 
-std::mutex sentLock;
-std::condition_variable sentCv;
-std::deque<std::shared_ptr<SentCall>> sentQueue;
+// The queues and their locks are never destroyed: a reader thread still running while the process ends (the exit
+// does not join it) may post or send after the static objects are torn down.
+std::mutex &sentLock = *new std::mutex;
+std::condition_variable &sentCv = *new std::condition_variable;
+std::deque<std::shared_ptr<SentCall>> &sentQueue = *new std::deque<std::shared_ptr<SentCall>>;
 
-std::mutex postLock;
-std::deque<PostedMessage> postQueue;
+std::mutex &postLock = *new std::mutex;
+std::deque<PostedMessage> &postQueue = *new std::deque<PostedMessage>;
+uint64_t nextPostOrder = 1;  // under postLock
 
+// The quit comes after the messages posted before it and before those posted after it: readers that go on posting
+// while the program ends never hold it back. quitOrder is under postLock.
 std::atomic<bool> quitPosted{false};
 std::atomic<int> quitCode{0};
+uint64_t quitOrder = 0;
 
 int loopDepth = 0;
 bool getMessageWaiting = false;
@@ -139,6 +146,7 @@ bool PostInternal(PostedMessage &&pm)
     if (!QCoreApplication::instance()) return FALSE;
     {
         std::lock_guard<std::mutex> g(postLock);
+        pm.order = nextPostOrder++;
         postQueue.push_back(std::move(pm));
     }
     WakeUiThread(&ServeOnePosted);
@@ -271,8 +279,12 @@ DWORD GetMessageTick()
 
 void PostQuitMessage(int exitCode)
 {
-    quitCode = exitCode;
-    quitPosted = true;
+    {
+        std::lock_guard<std::mutex> g(postLock);
+        quitOrder = nextPostOrder++;
+        quitCode = exitCode;
+        quitPosted = true;
+    }
     WakeUiThread(+[] {});
 }
 
@@ -283,18 +295,18 @@ BOOL GetMessage(MSG *out, HWND, UINT, UINT)
     for (;;) {
         {
             std::lock_guard<std::mutex> g(postLock);
-            if (!postQueue.empty()) {
+            if (!postQueue.empty() && !(quitPosted && postQueue.front().order > quitOrder)) {
                 retrieved = std::move(postQueue.front());
                 postQueue.pop_front();
                 retrievedValid = true;
                 if (out) *out = retrieved.msg;
                 return TRUE;
             }
-        }
-        if (quitPosted) {
-            quitPosted = false;
-            if (out) *out = MSG{nullptr, WM_QUIT, (WPARAM)(intptr_t)quitCode.load(), 0, GetTickCount()};
-            return FALSE;
+            if (quitPosted) {
+                quitPosted = false;
+                if (out) *out = MSG{nullptr, WM_QUIT, (WPARAM)(intptr_t)quitCode.load(), 0, GetTickCount()};
+                return FALSE;
+            }
         }
         if (loopDepth == 0) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -38,11 +38,17 @@ std::wstring Upper(const std::wstring &s)
     return r;
 }
 
-std::mutex liveLock;
+// The set of live windows and its lock are never destroyed: a reader thread still running while the process ends
+// (ended by the exit, not joined) asks whether its window lives after the static objects are torn down.
+std::mutex &LiveLock()
+{
+    static std::mutex *lock = new std::mutex;
+    return *lock;
+}
 std::unordered_set<HWND> &LiveSet()
 {
-    static std::unordered_set<HWND> live;
-    return live;
+    static std::unordered_set<HWND> *live = new std::unordered_set<HWND>;
+    return *live;
 }
 
 HWND focusWindow = nullptr;
@@ -197,7 +203,7 @@ void ReleaseWindow(HWND w, bool deleteWidget)
     }
     w->timers.clear();
     {
-        std::lock_guard<std::mutex> g(liveLock);
+        std::lock_guard<std::mutex> g(LiveLock());
         LiveSet().erase(w);
     }
     w->destroyed = true;
@@ -285,13 +291,13 @@ void FreeRetiredWindows()
 bool IsLiveWindow(HWND w)
 {
     if (!w) return false;
-    std::lock_guard<std::mutex> g(liveLock);
+    std::lock_guard<std::mutex> g(LiveLock());
     return LiveSet().count(w) != 0;
 }
 
 void RegisterLiveWindow(HWND w)
 {
-    std::lock_guard<std::mutex> g(liveLock);
+    std::lock_guard<std::mutex> g(LiveLock());
     LiveSet().insert(w);
 }
 
@@ -387,7 +393,7 @@ void RaiseAndActivate(QWidget *top)
 
 HWND WindowFromWidget(QWidget *widget)
 {
-    std::lock_guard<std::mutex> g(liveLock);
+    std::lock_guard<std::mutex> g(LiveLock());
     for (QWidget *q = widget; q; q = q->parentWidget()) {
         for (HWND w : LiveSet())
             if (w->widget == q) return w;

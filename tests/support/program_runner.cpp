@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,12 +14,49 @@
 #include "resources/resources.h"
 #include "support/test_paths.h"
 
+namespace {
+
+// Threads of this process (the entries of /proc/self/task).
+int ThreadsOfThisProcess()
+{
+    int n = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        n++;
+    return n;
+}
+
+// The threads a test process may have of its own: the sanitizer's runtime keeps one beside the test's.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kRuntimeThreads = 1;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr int kRuntimeThreads = 1;
+#else
+constexpr int kRuntimeThreads = 0;
+#endif
+#else
+constexpr int kRuntimeThreads = 0;
+#endif
+
+}  // namespace
+
 ChildResult RunInChild(const std::function<int()> &body, int timeoutSeconds)
 {
+    ChildResult result;
+    // The child goes on with this process's image without an exec: a lock another thread held at the fork would be
+    // held in the child for ever (the allocator's, stdio's, the toolkit's), and its start would hang. The program is
+    // started from a test's own thread only, with no other thread running.
+    const int nThreads = ThreadsOfThisProcess();
+    if (nThreads > 1 + kRuntimeThreads) {
+        fprintf(stderr, "a program start was asked for beside %d other threads of the test; not forked\n",
+                nThreads - 1 - kRuntimeThreads);
+        return result;
+    }
     fflush(stdout);
     fflush(stderr);
     pid_t pid = fork();
-    ChildResult result;
     if (pid < 0)
         return result;
     if (pid == 0) {
@@ -102,7 +140,13 @@ ChildResult RunProgramInChild(const ProgramStart &start, const std::function<int
                 if (code != 0)
                     return code;
             }
-            return ReturnExitCode(inst, ProgramMessageLoop());
+            const int code = ReturnExitCode(inst, ProgramMessageLoop());
+            if (start.endAsProgram) {
+                fflush(stdout);
+                fflush(stderr);
+                exit(code);
+            }
+            return code;
         },
         timeoutSeconds);
 }

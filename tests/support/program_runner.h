@@ -38,6 +38,9 @@ struct ProgramStart {
     std::vector<std::wstring> makeFolders;
     // The millisecond tick count the program sees from its start (empty: the system clock).
     std::function<unsigned int()> tickSource;
+    // The child ends as the program's process does, through exit (the calls registered for the exit and the
+    // destructors of static objects run), instead of leaving at once with its code.
+    bool endAsProgram = false;
 };
 
 // A fresh empty folder under the build tree for one program start's files; returns its path.
