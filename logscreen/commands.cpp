@@ -359,6 +359,10 @@ void StartFilterCalibrationCommand()
     dFilterRatioLeftPrev = dFilterRatioLeft;
     dFilterRatioRightPrev = dFilterRatioRight;
     nFrameDecimation = 1;
+    // The first row is greyed in every state, stand-by too (where the start above leaves it alone).
+    static const int anButton[3] = {0, 1, 3};
+    for (int i : anButton)
+        if (hwndLogButtons[i]) EnableWindow(hwndLogButtons[i], FALSE);
     for (int i = 0; i < 3; i++) {
         if (hwndChannelBoxes[i]) EnableWindow(hwndChannelBoxes[i], FALSE);
         if (hwndChannelBoxes2[i]) EnableWindow(hwndChannelBoxes2[i], FALSE);

@@ -179,12 +179,16 @@ CommandAnswer Answer(SessionCommand command, SessionProcedure running)
     return kCommandTable[command][running];
 }
 
-// The buttons the table greys under the procedure that starts, those that were enabled.
+// The buttons the table greys under the procedure that starts, those that were enabled, in the rows the session
+// may show while it runs: the first row outside stand-by (a nulling asked in stand-by leaves it alone), the second
+// with a data file open. (A button the table greys stays inert in any row: the gate answers it.)
 void GreyTableButtons(SessionProcedure running)
 {
     for (unsigned k = 0; k < kTableButtonCount; k++) {
-        HWND h = TableButtonWindow(kTableButtons[k]);
-        if (!h || Answer(kTableButtons[k].command, running) != COMMAND_GREYED || !IsWindowEnabled(h)) continue;
+        const TableButton &b = kTableButtons[k];
+        if ((b.nRow == 0 && nRecordingState == -1) || (b.nRow == 1 && nRecordingState == 0)) continue;
+        HWND h = TableButtonWindow(b);
+        if (!h || Answer(b.command, running) != COMMAND_GREYED || !IsWindowEnabled(h)) continue;
         EnableWindow(h, FALSE);
         uButtonsGreyed |= 1u << k;
     }

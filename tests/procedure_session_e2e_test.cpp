@@ -1237,11 +1237,14 @@ TEST_P(FileDuringCalibration, FileWaitsAndTheRunFollowsTheValuesInForce)
         SendMessage(hwndLog, WM_COMMAND, kMenuCalibration, 0);
         CHILD_CHECK(nCalProcedureState == -1 && nRecordingState == 0);
 
-        // "&File" by its key and by its button: no chooser, no file.
+        // "&File" by its key and by its button: no chooser, no file. (The clock moves a millisecond a look here, so
+        // that a wait of the file's opening would end.)
         PlatformClearShownDialogs();
         PlatformScriptFileChooser(L"C:\\data\\during.dat");
+        PlatformSetTickSource([] { return ++gClock; });
         PlatformPressKey('F');
         PlatformClickButton(hwndLogButtons[0]);
+        PlatformSetTickSource([] { return gClock.load(); });
         CHILD_CHECK(nRecordingState == 0 && !IsOpenHandle(hDataFile));
         CHILD_CHECK(!IsWindowEnabled(hwndLogButtons[0]));
         CHILD_CHECK(PlatformShownDialogs().empty());
