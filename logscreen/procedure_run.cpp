@@ -89,7 +89,8 @@
 //                                                                  the values kept at the start, after it the
 //                                                                  result; the values in force stay as they are
 //   running, committed,    a box or dialog of a command is up      the procedure goes on reading but holds its next
-//   accepted               (SessionBoxesHoldProcedure)             box (ProcedureQuestionsHeld) until it is closed
+//   accepted               (SessionBoxesHoldProcedure), or any     box (ProcedureQuestionsHeld) until it is closed
+//                          message box (MessageBoxesUp)
 //   running, committed,    any cancel or end                       a held GPS reader is let go with its port
 //   accepted                                                       emptied; a cancel leaves the screen as the end
 //                                                                  does (prompt and progress painted away)
@@ -99,6 +100,7 @@
 
 #include "acquisition/acquisition.h"
 #include "core/core.h"
+#include "core/message_boxes.h"
 #include "core/settings.h"
 #include "datafile/datafile_state.h"
 #include "displays/reading_windows.h"
@@ -462,7 +464,10 @@ void SaveSettingsAsProcedureKeeps()
     PutProcedureValues(inForce);
 }
 
-int ProcedureQuestionsHeld() { return bQuestionsHeld && RunningProcedure() != PROCEDURE_NONE; }
+int ProcedureQuestionsHeld()
+{
+    return (bQuestionsHeld || MessageBoxesUp() > 0) && RunningProcedure() != PROCEDURE_NONE;
+}
 
 void ShowScreenAfterProcedure()
 {

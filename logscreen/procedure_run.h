@@ -96,8 +96,9 @@ int ProcedureCommitted();
 // force; while one runs, what its cancel would leave in force (the values kept at its start, or its committed or
 // accepted result), the values in force staying as they are.
 void SaveSettingsAsProcedureKeeps();
-// A handler about to open the box of its next step asks this first: nonzero while a box or dialog of the session
-// is up (SessionBoxesHoldProcedure), and the step then waits for a later reading.
+// A handler about to open the box of its next step asks this first: nonzero while a command's box or dialog is up
+// (SessionBoxesHoldProcedure) or any message box (one of a reader, the data file, the GPS), and the step then
+// waits for a later reading.
 int ProcedureQuestionsHeld();
 // The logging screen as a calibration's end leaves it: the speed window back with GPS, the screen repainted (the
 // prompt gone), the profile and the reading windows redrawn, the map's updates on, the keys to the logging screen.
