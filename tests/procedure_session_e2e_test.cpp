@@ -1,6 +1,8 @@
-// Procedures end with the session that runs them (E&xit at their first and middle reading, "&Go" under them), a
-// nulling leaves "&Go" and "&QLine" inert, Quick Line starts its line at the header's station, and the review does
-// not give back "&Go" after the link was given up: the real program against the device emulator.
+// Procedures end with the session that runs them (E&xit at their first and middle reading, "&Go" under them), every
+// command of the logging screen is answered by the command table while one runs ("&File" waits for a calibration),
+// every box of the session holds the procedure's next box, a waiting step's instruction outlasts every repaint,
+// Quick Line starts its line at the header's station, and the review does not give back "&Go" after the link was
+// given up: the real program against the device emulator.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -878,9 +880,10 @@ TEST(MapReviewAfterGivenUpLink, LeavingTheReviewKeepsGoAndQuickLineGreyed)
 // 4 EM38-4 calibration, 5 EM38-4 drift collection.
 
 // The procedure started with the instrument held still, then a few readings into it (the emulator then silent).
-bool StartProcedureAndTake(emu::Emulator &dev, const ProcedureCase &p, int nReadings)
+bool StartProcedureAndTake(emu::Emulator &dev, const ProcedureCase &p, int nReadings, bool bStillClock = false)
 {
     if (!dev.ok("COM4 frames 0") || !InstrumentSilentAndHandled(10000)) return false;
+    if (bStillClock) FreezeClock();
     PlatformAnswerDialog(p.startBox, 1);
     SendMessage(hwndLog, WM_COMMAND, p.menuId, 0);
     if (!ProcedureRunning()) return false;
@@ -889,9 +892,11 @@ bool StartProcedureAndTake(emu::Emulator &dev, const ProcedureCase &p, int nRead
 }
 
 // The program against the emulator (with a GPS receiver at 45 N 75 W when bGps), in stand-by with the procedure's
-// file and its values, the procedure nReadings into its run; then `body`, which closes the program.
+// file and its values, the procedure nReadings into its run (under a still clock from its start when bStillClock);
+// then `body`, which closes the program.
 void RunInProcedure(const std::string &name, const ProcedureCase &p, int nReadings, bool bGps,
-                    const std::function<int(emu::Emulator &dev, const std::string &root)> &body)
+                    const std::function<int(emu::Emulator &dev, const std::string &root)> &body,
+                    bool bStillClock = false)
 {
     const std::string root = emu::MakeTempRoot(name);
     std::vector<std::string> ports = {p.port};
@@ -908,7 +913,7 @@ void RunInProcedure(const std::string &name, const ProcedureCase &p, int nReadin
         nSurveyMode = 0;
         p.keep();
         CHILD_CHECK(StandByWithFile(p.file));
-        CHILD_CHECK(StartProcedureAndTake(dev, p, nReadings));
+        CHILD_CHECK(StartProcedureAndTake(dev, p, nReadings, bStillClock));
         return body(dev, root);
     }, 120);
     ASSERT_TRUE(r.exited);
@@ -994,54 +999,6 @@ INSTANTIATE_TEST_SUITE_P(Procedures, SettingsSaveDuringProcedure,
 
 void PrintTo(const ProcedureCase &c, std::ostream *os) { *os << c.name; }
 
-class LineCommandsDuringProcedure : public ::testing::TestWithParam<ProcedureCase> {};
-
-// New Line, Quick Line and New Station while a procedure runs: each is refused with the box that names the
-// procedure, no line dialog or question opens, no line block is written and the procedure goes on. E&xit then puts
-// back its values, and the run of the next session records after a block with them.
-TEST_P(LineCommandsDuringProcedure, AreRefusedAndWriteNothing)
-{
-    const ProcedureCase &p = GetParam();
-    RunInProcedure(std::string("procedure_lines_") + p.name, p, 3, false,
-                   [&](emu::Emulator &, const std::string &root) {
-        FlushDataFile();
-        const std::string path = DataFilePath(root, p);
-        const std::string before = ReadFileBytes(path);
-        const int nLines = nLineCounter, nState = nRecordingState, nCount = p.count();
-
-        PlatformClearShownDialogs();
-        PlatformAnswerDialog(L"INFORMATION", 1, true);
-        PlatformAnswerDialog(L"GETNEWLINE", IDOK);
-        PlatformAnswerDialog(L"Quick Line", 1);
-        PlatformAnswerDialog(L"NEWSTATION", IDOK);
-        SendMessage(hwndLog, WM_COMMAND, 501, 0);  // "New Line" of the menu
-        SendMessage(hwndLog, WM_COMMAND, 461, 0);  // "&QLine" (greyed under the EM61 procedures)
-        SendMessage(hwndLog, WM_COMMAND, 502, 0);  // "New Station" of the menu
-        PlatformClearDialogScripts();
-        int nRefusals = 0;
-        for (const ShownDialog &d : PlatformShownDialogs()) {
-            CHILD_CHECK(d.caption == L"INFORMATION");
-            CHILD_CHECK(d.text.find(p.menuId == kMenuDrift ? L"Drift Control" : L"in progress") != std::wstring::npos);
-            nRefusals++;
-        }
-        CHILD_CHECK(nRefusals >= 2);
-        CHILD_CHECK(nLineCounter == nLines && nRecordingState == nState);
-        CHILD_CHECK(ProcedureRunning() && p.count() >= nCount);
-        FlushDataFile();
-        CHILD_CHECK(ReadFileBytes(path) == before);
-
-        CHILD_CHECK(ExitConfirmed());
-        CHILD_CHECK(p.back());
-        CloseProgram();
-        return 0;
-    });
-}
-
-INSTANTIATE_TEST_SUITE_P(Procedures, LineCommandsDuringProcedure, ::testing::ValuesIn(kProcedures),
-                         [](const ::testing::TestParamInfo<ProcedureCase> &info) {
-                             return std::string(info.param.name);
-                         });
-
 struct GoCase {
     const char *name;
     int procedure;           // index into kProcedures
@@ -1106,49 +1063,11 @@ struct HoldCase {
     bool (*stepOver)();         // true once a reading past the step's end was taken
     bool (*stillInStep)();      // the procedure has not gone past the step
 };
-void PrintTo(const HoldCase &c, std::ostream *os) { *os << c.name; }
 
 bool FilterPart1Over() { return nProcedureCount >= nNullingReadings; }
 bool InFilterPart1() { return nEm61ProcedureState == -2; }
 bool Em384CollectionOver() { return GetTickCount() - dwCalibStepTick > 5500; }
 bool InEm384Collection() { return nCalProcedureState == -1 && nCalPhase == 1; }
-
-class ExitQuestionDuringProcedure : public ::testing::TestWithParam<HoldCase> {};
-
-// E&xit while a procedure waits for the end of its step: under "Confirm Exit" the step ends and readings go on, but
-// its next box does not open; answered No, the procedure goes on and asks its next box.
-TEST_P(ExitQuestionDuringProcedure, ProcedureHoldsItsNextBox)
-{
-    const HoldCase c = GetParam();
-    const ProcedureCase &p = kProcedures[c.procedure];
-    RunInProcedure(std::string("procedure_exit_hold_") + c.name, p, 3, false,
-                   [&](emu::Emulator &dev, const std::string &) {
-        PlatformClearShownDialogs();
-        PlatformAnswerDialog(c.nextBox, c.nextBoxAnswer);
-        PlatformScriptDialog(L"Confirm Exit", [&](HWND dlg) {
-            CHILD_CHECK(dev.ok("COM4 resume"));
-            CHILD_CHECK(PlatformWaitFor(c.stepOver, 30000));
-            for (int i = 0; i < 3; i++) CHILD_CHECK(FramesArrive(10000));
-            CHILD_CHECK(!ShownWith(c.nextBox));
-            CHILD_CHECK(c.stillInStep());
-            PlatformPressDialogButton(dlg, 2);  // No
-        });
-        PlatformPressKey('X');
-        CHILD_CHECK(nRecordingState == -1);
-        CHILD_CHECK(PlatformWaitFor([&] { return ShownWith(c.nextBox); }, 15000));
-        PlatformClearDialogScripts();
-        if (ProcedureRunning()) CHILD_CHECK(ExitConfirmed());
-        CloseProgram();
-        return 0;
-    });
-}
-
-INSTANTIATE_TEST_SUITE_P(Procedures, ExitQuestionDuringProcedure,
-                         ::testing::Values(HoldCase{"em61lx2_filter_calibration", 2, L"Filter Calibration Part 2", 2,
-                                                    FilterPart1Over, InFilterPart1},
-                                           HoldCase{"em384_calibration", 4, L"Horizontal Calibration", 1,
-                                                    Em384CollectionOver, InEm384Collection}),
-                         [](const ::testing::TestParamInfo<HoldCase> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------------------------
 // "&File" under an EM38 calibration
@@ -1347,9 +1266,10 @@ bool ProbeActsFor(const CommandProbe &c, int nInstrument)
 
 class CommandTableDuringProcedure : public ::testing::TestWithParam<ProcedureCase> {};
 
-// Every command of the logging screen while a procedure runs in stand-by: a refused one shows the one box that names
-// the procedure, a greyed one has its button greyed and opens nothing; neither changes the procedure, the session,
-// the values in force or the data file. One that runs never says "in progress". Then E&xit puts back the values.
+// Every command of the logging screen while a procedure runs in stand-by: a refused one (New Line, New Station, ..)
+// shows the one box that names the procedure and opens no dialog or question of its own, a greyed one ("&QLine",
+// ..) has its button greyed and opens nothing; neither changes the procedure, the session, the values in force or
+// the data file (no line block). One that runs never says "in progress". Then E&xit puts back the values.
 TEST_P(CommandTableDuringProcedure, EachCommandAsTheTableSays)
 {
     const ProcedureCase &p = GetParam();
@@ -1419,20 +1339,20 @@ INSTANTIATE_TEST_SUITE_P(Procedures, CommandTableDuringProcedure, ::testing::Val
 bool DriftAtItsLastReading() { return nDriftCount + 1 >= nDriftReadings; }
 bool InDrift() { return nCalProcedureState == -3; }
 
-// The kinds of box and dialog a command opens: its key (template or caption), the command that opens it and the
-// button that closes it.
+// The kinds of box and dialog a command opens: its name (template or caption), the key that opens it in stand-by
+// and the button that closes it.
 struct SessionBox {
     const char *name;
     const wchar_t *(*key)();
-    int id;      // WM_COMMAND id that opens it
-    int close;   // the button that closes it
+    int keyCode;  // the key that opens it
+    int close;    // the button that closes it
 };
 const wchar_t *RefusalKey() { return L"INFORMATION"; }
 const wchar_t *ExitKey() { return L"Confirm Exit"; }
 const SessionBox kSessionBoxes[] = {
-    {"refusal", RefusalKey, 501, 1},                 // New Line, refused
-    {"scales_dialog", ReadingScaleTemplateName, 505, IDOK},
-    {"exit_question", ExitKey, 462, 2},              // answered No
+    {"refusal", RefusalKey, 'E', 1},                 // New Line, refused
+    {"scales_dialog", ReadingScaleTemplateName, 'A', IDOK},
+    {"exit_question", ExitKey, 'X', 2},              // "Confirm Exit" answered No
 };
 
 struct HeldBoxCase {
@@ -1443,8 +1363,9 @@ void PrintTo(const HeldBoxCase &c, std::ostream *os) { *os << c.procedure.name <
 
 class SessionBoxDuringProcedure : public ::testing::TestWithParam<HeldBoxCase> {};
 
-// A box or dialog of the session up while the procedure's step ends: the readings go on but the procedure's next
-// box does not open over it; once it is closed the procedure goes on and opens its next box.
+// A box or dialog of the session up while the procedure's step ends (a refusal, a setup dialog, E&xit's question):
+// the readings go on but the procedure's next box does not open over it; once it is closed (E&xit answered No) the
+// procedure goes on and opens its next box.
 TEST_P(SessionBoxDuringProcedure, HoldsTheProceduresNextBoxUntilClosed)
 {
     const HoldCase &c = GetParam().procedure;
@@ -1462,7 +1383,7 @@ TEST_P(SessionBoxDuringProcedure, HoldsTheProceduresNextBoxUntilClosed)
             CHILD_CHECK(c.stillInStep());
             PlatformPressDialogButton(dlg, box.close);
         });
-        SendMessage(hwndLog, WM_COMMAND, box.id, 0);
+        PlatformPressKey(box.keyCode);
         CHILD_CHECK(nRecordingState == -1);
         CHILD_CHECK(PlatformWaitFor([&] { return ShownWith(c.nextBox); }, 15000));
         PlatformClearDialogScripts();
@@ -1500,27 +1421,14 @@ INSTANTIATE_TEST_SUITE_P(Procedures, SessionBoxDuringProcedure, ::testing::Value
 TEST(WaitingInstruction, StaysAfterEachBoxAndGoesWithTheEnd)
 {
     const ProcedureCase &p = kProcedures[3];
-    const std::string root = emu::MakeTempRoot("procedure_prompt_stays");
-    emu::Emulator dev(root, {"COM4=em38mk2:static,rate=4"});
-    ASSERT_TRUE(dev.ready()) << dev.error();
-    ASSERT_TRUE(dev.ok(p.values));
-    ChildResult r = RunProgramInChild(StartBuildIn(root, p.instrument, 1), [&]() {
-        UseEmulatorPortsHeldStill(false);
-        nSurveyMode = 0;
-        p.keep();
-        CHILD_CHECK(StandByWithFile(p.file));
-        CHILD_CHECK(dev.ok("COM4 frames 0"));
-        CHILD_CHECK(InstrumentSilentAndHandled(10000));
-        FreezeClock();
+    RunInProcedure("procedure_prompt_stays", p, 0, false, [&](emu::Emulator &dev, const std::string &) {
         auto Frames = [&](int n, const char *szDipole) {
             return dev.ok(std::string("COM4 value 40 2 60 3 dipole=") + szDipole) &&
                    dev.ok("COM4 frames " + std::to_string(n));
         };
-        PlatformAnswerDialog(L"CALIBRATION", 1);
-        SendMessage(hwndLog, WM_COMMAND, kMenuCalibration, 0);
-        CHILD_CHECK(nCalProcedureState == -1 && nCalPhase == 1);
+        CHILD_CHECK(nCalPhase == 1);
         CHILD_CHECK(Frames(30, "V"));
-        CHILD_CHECK(PlatformWaitFor([] { return nCalSampleCount == 30; }, 20000));
+        CHILD_CHECK(PlatformWaitFor([] { return nCalSampleCount >= 30; }, 20000));
         gClock += 2001;
         CHILD_CHECK(Frames(1, "V"));
         CHILD_CHECK(PlatformWaitFor([] { return nCalPhase == 2 && nEm38Mk2CalStep == 0; }, 10000));
@@ -1532,7 +1440,7 @@ TEST(WaitingInstruction, StaysAfterEachBoxAndGoesWithTheEnd)
             SCOPED_TRACE(box.name);
             PlatformClearShownDialogs();
             PlatformAnswerDialog(box.key(), box.close);
-            SendMessage(hwndLog, WM_COMMAND, box.id, 0);
+            PlatformPressKey(box.keyCode);
             CHILD_CHECK(PlatformShownDialogs().size() == 1);
             CHILD_CHECK(nRecordingState == -1 && nCalPhase == 2 && nEm38Mk2CalStep == 0);
             CHILD_CHECK(PromptPixels() == nPixels);
@@ -1558,9 +1466,7 @@ TEST(WaitingInstruction, StaysAfterEachBoxAndGoesWithTheEnd)
         CHILD_CHECK(ExitConfirmed());
         CloseProgram();
         return 0;
-    }, 120);
-    ASSERT_TRUE(r.exited);
-    EXPECT_EQ(r.exitCode, 0);
+    }, true);
 }
 
 }  // namespace
