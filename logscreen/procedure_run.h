@@ -1,5 +1,6 @@
 // The running procedure of the logging session (nulling, filter calibration, EM38-MK2 / EM38-4 calibration, drift
-// collection): its start, its commit, its end and its cancellation with what it changed put back.
+// collection): the command table that answers every command of the session while it runs, the hold of its next
+// box, its instruction, its start, commit, end and cancellation with what it changed put back.
 #pragma once
 
 #include "platform/platform.h"
