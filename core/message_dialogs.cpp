@@ -1,11 +1,18 @@
 // The program's own message dialogs: the two shared buffers and the one dialog procedure of the three templates.
 #include "core/core.h"
+#include "core/message_boxes.h"
 #include "resources/resources.h"
 
 #include <cwchar>
 
 wchar_t szMessageText[256];
 wchar_t szMessageTitle[128];
+
+namespace {
+int nBoxesUp = 0;  // user-interface thread only
+}
+
+int MessageBoxesUp() { return nBoxesUp; }
 
 INT_PTR MessageDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -32,7 +39,9 @@ INT_PTR MessageDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 
 int OpenMessageDialog(HWND owner, const wchar_t *templateName)
 {
+    nBoxesUp++;
     INT_PTR nResult = DialogBox(hInst, templateName, owner, MessageDlgProc);
+    nBoxesUp--;
     return nResult == 1 ? 1 : 0;
 }
 

@@ -173,7 +173,6 @@ int NewLineCommand()
         Refuse(L"Option avaiable only when Instrument is enabled");
         return 0;
     }
-    if (!ProcedureMayStart()) return 0;  // its line block would hold the values the procedure cleared
     if (DialogBox(hInst, L"GETNEWLINE", hwndLog, GetNewLineDlgProc) != 1) return 0;
     WriteLineHeader();
     EndStationChain();  // the new line's first station is no step from the old line's last
@@ -195,7 +194,6 @@ void NewStationCommand()
         Refuse(L"Option avaiable only when Instrument is enabled");
         return;
     }
-    if (!ProcedureMayStart()) return;
     DialogBox(hInst, L"NEWSTATION", hwndLog, NewStationDlgProc);
     RepaintLogScreen();
 }
@@ -278,6 +276,48 @@ ScreenLogInput DecodeScreenLogInput(UINT message, WPARAM wParam)
     return in;
 }
 
+SessionCommand ScreenButtonCommand(int nButton)
+{
+    switch (nButton) {
+    case 0: return nRecordingState == 0 ? COMMAND_FILE : nRecordingState == 1 ? COMMAND_PAUSE : COMMAND_GO;
+    case 1: return nRecordingState == 0 ? COMMAND_FIRST_ROW_1 : COMMAND_QUICK_LINE;
+    case 2: return COMMAND_EXIT;
+    case 3: return nRecordingState == 0 ? COMMAND_FIRST_ROW_MENU : COMMAND_MENU;
+    default: return COMMAND_INERT;
+    }
+}
+
+SessionCommand CommandOfCode(int nCode)
+{
+    const int t = nInstrumentType;
+    const int bEm61 = t == INSTRUMENT_EM61MK2 || t == INSTRUMENT_EM61LX2;
+    const int bEm38Calibrated = t == INSTRUMENT_EM38MK2 || t == INSTRUMENT_EM384;
+    switch (nCode) {
+    case 101: return COMMAND_NEW_LINE;
+    case 102: return COMMAND_NEW_STATION;
+    case 103: return COMMAND_COMMENT;
+    case 104: return bEm61 ? COMMAND_NULLING : COMMAND_INERT;
+    case 128: return (bEm38Calibrated || t == INSTRUMENT_EM61LX2) ? COMMAND_CALIBRATION : COMMAND_INERT;
+    case 129: return bEm38Calibrated ? COMMAND_REMOVE_CALIBRATION : COMMAND_INERT;
+    case 141: return t == INSTRUMENT_EM384 ? COMMAND_DRIFT_CONTROL : COMMAND_INERT;
+    case 105:
+    case 106:
+    case 107:
+    case 110:
+    case 111:
+    case 112:
+    case 126:
+    case 127:
+    case 132:
+    case 140: return COMMAND_SETUP_DIALOG;
+    case 108:
+    case 109:
+    case 130:
+    case 131: return COMMAND_VIEW;
+    default: return (nCode >= 113 && nCode <= 121) || (nCode >= 142 && nCode <= 149) ? COMMAND_VIEW : COMMAND_INERT;
+    }
+}
+
 void StartNullingCommand()
 {
     ClearMenuMode();
@@ -286,7 +326,6 @@ void StartNullingCommand()
         Refuse(L"Option avaiable only when Instrument is enabled");
         return;
     }
-    if (!ProcedureMayStart()) return;
     if (nEm61ProcedureState != 1) return;  // the normalisation phase
     int bAsked = 0;
     if (nRecordingState == -1) {
@@ -301,10 +340,8 @@ void StartNullingCommand()
     }
     BeginProcedure(PROCEDURE_NULLING);
     for (int i = 0; i < 16; i++) abCurveHasPrev[i] = 0;
+    // (The buttons the command table greys under it are greyed by its start.)
     if (!bAsked) {
-        static const int anButton[3] = {0, 1, 3};
-        for (int i : anButton)
-            if (hwndLogButtons[i]) EnableWindow(hwndLogButtons[i], FALSE);
         for (int i = 0; i < 8; i++)
             if (hwndChannelBoxes[i]) EnableWindow(hwndChannelBoxes[i], FALSE);
     }
@@ -313,7 +350,6 @@ void StartNullingCommand()
 
 void StartFilterCalibrationCommand()
 {
-    if (!ProcedureMayStart()) return;
     if (nEm61ProcedureState != 1) return;  // the normalisation phase
     if (!ShowMessageDialog(hwndLog, L"MESSAGEOKCANCEL", L"Filter Calibration Part 1",
                            L"Lift coil(s) in the air and\r\nhold them for about 5 seconds (until the beep)\r\n"
@@ -323,6 +359,7 @@ void StartFilterCalibrationCommand()
     dFilterRatioLeftPrev = dFilterRatioLeft;
     dFilterRatioRightPrev = dFilterRatioRight;
     nFrameDecimation = 1;
+    // The first row is greyed in every state, stand-by too (where the start above leaves it alone).
     static const int anButton[3] = {0, 1, 3};
     for (int i : anButton)
         if (hwndLogButtons[i]) EnableWindow(hwndLogButtons[i], FALSE);
@@ -334,6 +371,9 @@ void StartFilterCalibrationCommand()
 
 void RunScreenButton(int nButton)
 {
+    // The command table decides first; every box and dialog of the command holds a running procedure's next box.
+    SessionBoxesHoldProcedure hold;
+    if (!SessionCommandMayRun(ScreenButtonCommand(nButton))) return;
     // A greyed button does nothing, whether clicked or pressed by its key (the normalisation, the wait for the
     // first GPS position, a procedure, a session without a reader).
     if (ScreenButtonGreyed(nButton)) return;
@@ -570,6 +610,9 @@ void OptionDialogCommand(int nCode)
 
 void RunScreenLogCommandCode(int nCode)
 {
+    // The command table decides first; every box and dialog of the command holds a running procedure's next box.
+    SessionBoxesHoldProcedure hold;
+    if (!SessionCommandMayRun(CommandOfCode(nCode))) return;
     // Every command runs with the map's position updates off and ends with the focus on the logging screen.
     struct CommandFrame {
         CommandFrame() { bMapUpdatesOn = 0; }
@@ -662,7 +705,6 @@ void RunScreenLogCommandCode(int nCode)
         break;
     case 129:
         ClearMenuMode();
-        if (!ProcedureMayStart()) break;  // the coefficients of a calibration under way are not yet its own
         if (nInstrumentType == INSTRUMENT_EM38MK2) {
             RemoveEm38Mk2Calibration();
             nEm384CalibrationState = 0;  // the calibration-present state

@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "logscreen/procedure_run.h"
 #include "platform/platform.h"
 
 // -2 logging screen closed, 0 monitoring, -1 stand-by (file open, not recording), 1 logging.
@@ -147,9 +148,14 @@ struct ScreenLogInput {
     int nCode;
 };
 ScreenLogInput DecodeScreenLogInput(UINT message, WPARAM wParam);
-// Runs a screen-button action (0..3) and a command code.
+// Runs a screen-button action (0..3) and a command code, each after the command table's answer
+// (SessionCommandMayRun) and with its boxes holding a running procedure's next box.
 void RunScreenButton(int nButton);
 void RunScreenLogCommandCode(int nCode);
+// The row of the command table for a screen button in the present state, and for a command code with this
+// instrument (COMMAND_INERT for a code that does nothing here).
+SessionCommand ScreenButtonCommand(int nButton);
+SessionCommand CommandOfCode(int nCode);
 // Popup-menu resource for the instrument and state.
 int PopupMenuResourceFor(int nInstrument, int nState);
 // Nulling (command 104).

@@ -28,9 +28,10 @@ void ShowReviewButtons(int bReview)
 {
     for (int i = 0; i < 4; i++) ShowEnabled(hwndLogButtonsAlt[i], !bReview);
     // Back from the review, "&Go" and "&QLine" stay greyed while the session may not start a run.
-    if (!bReview && !GoAndQuickLineAllowed())
-        for (int i = 0; i < 2; i++)
-            if (hwndLogButtonsAlt[i]) EnableWindow(hwndLogButtonsAlt[i], FALSE);
+    if (!bReview) {
+        if (CommandGreyed(COMMAND_GO) && hwndLogButtonsAlt[0]) EnableWindow(hwndLogButtonsAlt[0], FALSE);
+        if (CommandGreyed(COMMAND_QUICK_LINE) && hwndLogButtonsAlt[1]) EnableWindow(hwndLogButtonsAlt[1], FALSE);
+    }
     for (int i = BUTTON_ZOOM_IN; i <= BUTTON_FIT; i++) ShowEnabled(hwndMapViewButtons[i], bReview);
     ShowEnabled(hwndMapViewButtons[BUTTON_EXIT_REVIEW], bReview);
     HWND hEnter = hwndMapViewButtons[BUTTON_ENTER_REVIEW];

@@ -488,7 +488,6 @@ int QuickLine()
         Repaint();
         return nRecordingState;
     }
-    if (!ProcedureMayStart()) return nRecordingState;  // its line block would hold the values it cleared
     bMapUpdatesOn = 0;
     double dNext = TextToDouble(szSurveyLine) + dLineIncrement;
     wchar_t szNext[400];
@@ -599,7 +598,7 @@ int StopLogging(int bForced)
         return 1;
     }
 
-    if (!bForced && !AskHoldingProcedure(hwndMain, L"MESSAGEYESNO", L"Confirm Exit", L"Exit Logging?")) {
+    if (!bForced && !ShowMessageDialog(hwndMain, L"MESSAGEYESNO", L"Confirm Exit", L"Exit Logging?")) {
         if (nRecordingState == 1) {
             // Staying: recording stops and the file stays open, as after a pause.
             dwRecordingPauseTick = GetTickCount();

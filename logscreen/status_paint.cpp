@@ -480,6 +480,8 @@ LRESULT OnScreenLogPaint(HWND hwnd, UINT, WPARAM, LPARAM)
     // 17. Speed scale.
     SelectObject(hdc, hFontNormal);
     PaintSpeedScale(hdc);
+    // 18. The instruction of a running procedure's step.
+    DrawProcedurePrompt(hdc);
 
     SelectObject(hdc, hOldFont);
     SelectObject(hdc, hOldPen);

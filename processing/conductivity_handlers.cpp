@@ -364,21 +364,6 @@ void RestoreEm38Mk2CalibrationBackup()
 
 namespace {
 
-void ShowProcedurePrompt(const wchar_t *szText)
-{
-    ScopedWindowDc log(hwndLog);
-    if (!log.hdc || rcProcedureMessage.right <= rcProcedureMessage.left) return;
-    FillRect(log.hdc, &rcProcedureMessage, hbrButtonFace);
-    if (hFontBold) SelectObject(log.hdc, hFontBold);
-    SetTextColor(log.hdc, RGB(0, 0, 255));
-    SIZE size = {0, 0};
-    const int n = (int)wcslen(szText);
-    GetTextExtentPoint32(log.hdc, szText, n, &size);
-    TextOut(log.hdc, (rcProcedureMessage.right - size.cx) / 2, rcProcedureMessage.top, szText, n);
-    SetTextColor(log.hdc, RGB(0, 0, 0));
-    if (hFontNormal) SelectObject(log.hdc, hFontNormal);
-}
-
 void ShowEm38Mk2Numbers(char chDipole, double p, double q, double r, double s)
 {
     ScopedWindowDc numbers(hwndNumbers);
@@ -731,7 +716,6 @@ LRESULT HandleEm38Mk2Reading(HWND, UINT, WPARAM, LPARAM)
 
 int StartEm38Mk2Calibration()
 {
-    if (!ProcedureMayStart()) return 0;
     for (int e : kCalOffsetElements) {
         adCalibrationBackup[e] = adCalibration[e];
         adCalibration[e] = 0.0;

@@ -683,7 +683,6 @@ LRESULT OnEm384Reading(HWND, UINT, WPARAM, LPARAM)
 
 void StartEm384Calibration()
 {
-    if (!ProcedureMayStart()) return;
     hPopupMenu = nullptr;
     hPopupSubMenu = nullptr;
     // Both sets are kept and cleared, so that the zeros are measured free of the old carrier terms.
@@ -733,7 +732,6 @@ void RemoveEm384Calibration()
 
 void StartEm384DriftControl()
 {
-    if (!ProcedureMayStart()) return;
     if (!Em384Box(L"MESSAGEOKCANCEL", L"Confirm Drift Control Procedure",
                   L"Position EM38-4 in Standard Drift Control Position.\r\n"
                   L"Tap OK to Start Procedure or  CANCEL to stop\r\n")) {

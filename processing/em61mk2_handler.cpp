@@ -65,7 +65,7 @@ void EnableProcedureButtons()
     HWND *ahRow = nRecordingState == 0 ? ahMonitorButton : ahRecordButton;
     static const int anButton[3] = {0, 1, 3};
     // "&Go" and "&QLine" stay greyed in a session that gave up its instrument link.
-    const int bGoAndQuickLine = nRecordingState == 0 || GoAndQuickLineAllowed();
+    const int bGoAndQuickLine = nRecordingState == 0 || !CommandGreyed(COMMAND_QUICK_LINE);
     for (int i : anButton)
         if (ahRow[i] && (i == 3 || bGoAndQuickLine)) EnableWindow(ahRow[i], TRUE);
     for (int i = 0; i < 4; i++)

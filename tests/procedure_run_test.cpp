@@ -122,7 +122,8 @@ TEST_P(CancelPutsBack, SavedValuesBackAndNothingRunning)
     EXPECT_EQ(nCalSampleCount, 0);
     EXPECT_EQ(nDriftCount, 0);
     for (double d : adCalSum) EXPECT_EQ(d, 0.0);
-    EXPECT_TRUE(GoAndQuickLineAllowed());
+    EXPECT_FALSE(CommandGreyed(COMMAND_GO));
+    EXPECT_FALSE(CommandGreyed(COMMAND_QUICK_LINE));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,19 +137,22 @@ INSTANTIATE_TEST_SUITE_P(
                       Started{"em384_drift", INSTRUMENT_EM384, MidDrift, PROCEDURE_DRIFT}),
     [](const ::testing::TestParamInfo<Started> &info) { return std::string(info.param.name); });
 
-// "&Go" and "&QLine" wait while a nulling or filter calibration runs and in a session without its instrument link.
+// "&Go" and "&QLine" wait while a nulling or filter calibration runs and in a session without its instrument link;
+// under a calibration of the conductivity meters "&Go" ends it and "&QLine" waits.
 TEST_F(ProcedureRunTest, GoAndQuickLineWaitForTheEm61ProceduresAndTheLink)
 {
-    EXPECT_TRUE(GoAndQuickLineAllowed());
+    EXPECT_FALSE(CommandGreyed(COMMAND_GO) || CommandGreyed(COMMAND_QUICK_LINE));
     BeginProcedure(PROCEDURE_NULLING);
-    EXPECT_FALSE(GoAndQuickLineAllowed());
+    EXPECT_TRUE(CommandGreyed(COMMAND_GO) && CommandGreyed(COMMAND_QUICK_LINE));
     CancelRunningProcedure();
-    EXPECT_TRUE(GoAndQuickLineAllowed());
+    EXPECT_FALSE(CommandGreyed(COMMAND_GO) || CommandGreyed(COMMAND_QUICK_LINE));
     nCalProcedureState = -1;  // a calibration of the conductivity meters: "&Go" cancels it
-    EXPECT_TRUE(GoAndQuickLineAllowed());
+    EXPECT_FALSE(CommandGreyed(COMMAND_GO));
+    EXPECT_EQ(AnswerForCommand(COMMAND_GO), COMMAND_ENDS);
+    EXPECT_TRUE(CommandGreyed(COMMAND_QUICK_LINE));
     CancelRunningProcedure();
     bInstrumentLinkGivenUp = 1;
-    EXPECT_FALSE(GoAndQuickLineAllowed());
+    EXPECT_TRUE(CommandGreyed(COMMAND_GO) && CommandGreyed(COMMAND_QUICK_LINE));
     bInstrumentLinkGivenUp = 0;
 }
 
@@ -179,16 +183,16 @@ TEST_F(ProcedureRunTest, CancelAfterTheCommitKeepsTheResult)
 TEST_F(ProcedureRunTest, StartRefusedWhileAnotherRuns)
 {
     nInstrumentType = INSTRUMENT_EM61LX2;
-    EXPECT_EQ(ProcedureMayStart(), 1);
+    EXPECT_EQ(SessionCommandMayRun(COMMAND_CALIBRATION), 1);
     BeginProcedure(PROCEDURE_NULLING);
     nProcedureCount = 7;
     PlatformAnswerDialog(L"INFORMATION", 1);
-    EXPECT_EQ(ProcedureMayStart(), 0);
+    EXPECT_EQ(SessionCommandMayRun(COMMAND_CALIBRATION), 0);
     PlatformClearDialogScripts();
     EXPECT_EQ(RunningProcedure(), PROCEDURE_NULLING);
     EXPECT_EQ(nProcedureCount, 7);
     CancelRunningProcedure();
-    EXPECT_EQ(ProcedureMayStart(), 1);
+    EXPECT_EQ(SessionCommandMayRun(COMMAND_CALIBRATION), 1);
 }
 
 std::atomic<int> gReaderRan{0};

@@ -1,6 +1,8 @@
-// Procedures end with the session that runs them (E&xit at their first and middle reading, "&Go" under them), a
-// nulling leaves "&Go" and "&QLine" inert, Quick Line starts its line at the header's station, and the review does
-// not give back "&Go" after the link was given up: the real program against the device emulator.
+// Procedures end with the session that runs them (E&xit at their first and middle reading, "&Go" under them), every
+// command of the logging screen is answered by the command table while one runs ("&File" waits for a calibration),
+// every box of the session holds the procedure's next box, a waiting step's instruction outlasts every repaint,
+// Quick Line starts its line at the header's station, and the review does not give back "&Go" after the link was
+// given up: the real program against the device emulator.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,6 +19,7 @@
 #include "core/logging_command.h"
 #include "core/settings.h"
 #include "dialogs/display_options_dialog.h"
+#include "dialogs/display_setup_dialog.h"
 #include "datafile/datafile.h"
 #include "datafile/datafile_state.h"
 #include "logscreen/logscreen.h"
@@ -877,9 +880,10 @@ TEST(MapReviewAfterGivenUpLink, LeavingTheReviewKeepsGoAndQuickLineGreyed)
 // 4 EM38-4 calibration, 5 EM38-4 drift collection.
 
 // The procedure started with the instrument held still, then a few readings into it (the emulator then silent).
-bool StartProcedureAndTake(emu::Emulator &dev, const ProcedureCase &p, int nReadings)
+bool StartProcedureAndTake(emu::Emulator &dev, const ProcedureCase &p, int nReadings, bool bStillClock = false)
 {
     if (!dev.ok("COM4 frames 0") || !InstrumentSilentAndHandled(10000)) return false;
+    if (bStillClock) FreezeClock();
     PlatformAnswerDialog(p.startBox, 1);
     SendMessage(hwndLog, WM_COMMAND, p.menuId, 0);
     if (!ProcedureRunning()) return false;
@@ -888,9 +892,11 @@ bool StartProcedureAndTake(emu::Emulator &dev, const ProcedureCase &p, int nRead
 }
 
 // The program against the emulator (with a GPS receiver at 45 N 75 W when bGps), in stand-by with the procedure's
-// file and its values, the procedure nReadings into its run; then `body`, which closes the program.
+// file and its values, the procedure nReadings into its run (under a still clock from its start when bStillClock);
+// then `body`, which closes the program.
 void RunInProcedure(const std::string &name, const ProcedureCase &p, int nReadings, bool bGps,
-                    const std::function<int(emu::Emulator &dev, const std::string &root)> &body)
+                    const std::function<int(emu::Emulator &dev, const std::string &root)> &body,
+                    bool bStillClock = false)
 {
     const std::string root = emu::MakeTempRoot(name);
     std::vector<std::string> ports = {p.port};
@@ -907,7 +913,7 @@ void RunInProcedure(const std::string &name, const ProcedureCase &p, int nReadin
         nSurveyMode = 0;
         p.keep();
         CHILD_CHECK(StandByWithFile(p.file));
-        CHILD_CHECK(StartProcedureAndTake(dev, p, nReadings));
+        CHILD_CHECK(StartProcedureAndTake(dev, p, nReadings, bStillClock));
         return body(dev, root);
     }, 120);
     ASSERT_TRUE(r.exited);
@@ -993,54 +999,6 @@ INSTANTIATE_TEST_SUITE_P(Procedures, SettingsSaveDuringProcedure,
 
 void PrintTo(const ProcedureCase &c, std::ostream *os) { *os << c.name; }
 
-class LineCommandsDuringProcedure : public ::testing::TestWithParam<ProcedureCase> {};
-
-// New Line, Quick Line and New Station while a procedure runs: each is refused with the box that names the
-// procedure, no line dialog or question opens, no line block is written and the procedure goes on. E&xit then puts
-// back its values, and the run of the next session records after a block with them.
-TEST_P(LineCommandsDuringProcedure, AreRefusedAndWriteNothing)
-{
-    const ProcedureCase &p = GetParam();
-    RunInProcedure(std::string("procedure_lines_") + p.name, p, 3, false,
-                   [&](emu::Emulator &, const std::string &root) {
-        FlushDataFile();
-        const std::string path = DataFilePath(root, p);
-        const std::string before = ReadFileBytes(path);
-        const int nLines = nLineCounter, nState = nRecordingState, nCount = p.count();
-
-        PlatformClearShownDialogs();
-        PlatformAnswerDialog(L"INFORMATION", 1, true);
-        PlatformAnswerDialog(L"GETNEWLINE", IDOK);
-        PlatformAnswerDialog(L"Quick Line", 1);
-        PlatformAnswerDialog(L"NEWSTATION", IDOK);
-        SendMessage(hwndLog, WM_COMMAND, 501, 0);  // "New Line" of the menu
-        SendMessage(hwndLog, WM_COMMAND, 461, 0);  // "&QLine" (greyed under the EM61 procedures)
-        SendMessage(hwndLog, WM_COMMAND, 502, 0);  // "New Station" of the menu
-        PlatformClearDialogScripts();
-        int nRefusals = 0;
-        for (const ShownDialog &d : PlatformShownDialogs()) {
-            CHILD_CHECK(d.caption == L"INFORMATION");
-            CHILD_CHECK(d.text.find(p.menuId == kMenuDrift ? L"Drift Control" : L"in progress") != std::wstring::npos);
-            nRefusals++;
-        }
-        CHILD_CHECK(nRefusals >= 2);
-        CHILD_CHECK(nLineCounter == nLines && nRecordingState == nState);
-        CHILD_CHECK(ProcedureRunning() && p.count() >= nCount);
-        FlushDataFile();
-        CHILD_CHECK(ReadFileBytes(path) == before);
-
-        CHILD_CHECK(ExitConfirmed());
-        CHILD_CHECK(p.back());
-        CloseProgram();
-        return 0;
-    });
-}
-
-INSTANTIATE_TEST_SUITE_P(Procedures, LineCommandsDuringProcedure, ::testing::ValuesIn(kProcedures),
-                         [](const ::testing::TestParamInfo<ProcedureCase> &info) {
-                             return std::string(info.param.name);
-                         });
-
 struct GoCase {
     const char *name;
     int procedure;           // index into kProcedures
@@ -1105,34 +1063,327 @@ struct HoldCase {
     bool (*stepOver)();         // true once a reading past the step's end was taken
     bool (*stillInStep)();      // the procedure has not gone past the step
 };
-void PrintTo(const HoldCase &c, std::ostream *os) { *os << c.name; }
 
 bool FilterPart1Over() { return nProcedureCount >= nNullingReadings; }
 bool InFilterPart1() { return nEm61ProcedureState == -2; }
 bool Em384CollectionOver() { return GetTickCount() - dwCalibStepTick > 5500; }
 bool InEm384Collection() { return nCalProcedureState == -1 && nCalPhase == 1; }
 
-class ExitQuestionDuringProcedure : public ::testing::TestWithParam<HoldCase> {};
+// ---------------------------------------------------------------------------------------------------------------
+// "&File" under an EM38 calibration
+// ---------------------------------------------------------------------------------------------------------------
 
-// E&xit while a procedure waits for the end of its step: under "Confirm Exit" the step ends and readings go on, but
-// its next box does not open; answered No, the procedure goes on and asks its next box.
-TEST_P(ExitQuestionDuringProcedure, ProcedureHoldsItsNextBox)
+// The coefficient values of the data file's last coefficient block before its first "$STARTED", by element of the
+// values in force: the EM38-MK2's six offsets (elements 0, 2, .. 10: "O1" to "O6" hold 10, 8, 2, 0, 6, 4), the
+// EM38-4's twelve calibration values ("O1" to "O4": 8..11, "O5" to "OC": 0..7) and its eight carrier terms ("OD"
+// to "OK": 0, 2, 1, 3, 4, 6, 5, 7). False when there is no whole block.
+bool LastBlockBeforeRun(const std::string &path, bool bMk2, double adCal[12], double adCarrier[8])
 {
-    const HoldCase c = GetParam();
+    const std::string bytes = ReadFileBytes(path);
+    const std::vector<Record> records = SplitRecords(bytes, (size_t)nDataRecordLength);
+    std::vector<Record> o;
+    for (const Record &rec : records) {
+        if (rec.bytes.find("$STARTED") != std::string::npos) break;
+        if (rec.Kind() == 'O') o.push_back(rec);
+    }
+    const size_t nLines = bMk2 ? 6 : 28;
+    if (o.size() < nLines) return false;
+    const size_t nFirst = o.size() - nLines;
+    auto value = [&](size_t n) { return std::atof(o[nFirst + n].bytes.substr(2, 10).c_str()); };
+    if (bMk2) {
+        static const int anElement[6] = {10, 8, 2, 0, 6, 4};
+        for (int n = 0; n < 6; n++) {
+            if (o[nFirst + n].bytes[1] != "123456"[n]) return false;
+            adCal[anElement[n]] = value(n);
+        }
+        return true;
+    }
+    static const char szIds[] = "123456789ABCDEFGHIJK";
+    static const int anCarrier[8] = {0, 2, 1, 3, 4, 6, 5, 7};
+    for (int n = 0; n < 20; n++)
+        if (o[nFirst + n].bytes[1] != szIds[n]) return false;
+    for (int n = 0; n < 4; n++) adCal[8 + n] = value(n);
+    for (int n = 0; n < 8; n++) adCal[n] = value(4 + n);
+    for (int n = 0; n < 8; n++) adCarrier[anCarrier[n]] = value(12 + n);
+    return true;
+}
+
+// The block before the run holds the values in force (to the file's three decimals).
+bool BlockBeforeRunHoldsValuesInForce(const std::string &path)
+{
+    const bool bMk2 = nInstrumentType == INSTRUMENT_EM38MK2;
+    double adCal[12] = {0}, adCarrier[8] = {0};
+    if (!LastBlockBeforeRun(path, bMk2, adCal, adCarrier)) return false;
+    for (int e = 0; e < 12; e += bMk2 ? 2 : 1)
+        if (std::fabs(adCal[e] - adCalibration[e]) > 0.0005) return false;
+    for (int k = 0; k < 8 && !bMk2; k++)
+        if (std::fabs(adCarrier[k] - adCalibrationB[k]) > 0.0005) return false;
+    return true;
+}
+
+enum CalibrationEnding { ENDS_FAILED, ENDS_CANCELLED };
+struct FileCase {
+    const char *name;
+    int procedure;  // index into kProcedures: 3 EM38-MK2 or 4 EM38-4 calibration
+    CalibrationEnding ending;
+};
+void PrintTo(const FileCase &c, std::ostream *os) { *os << c.name; }
+
+class FileDuringCalibration : public ::testing::TestWithParam<FileCase> {};
+
+// A calibration started in monitoring (it clears the coefficients): "&File" is greyed under it, its key and click
+// open no file. The calibration fails or is cancelled in its own box; "&File" then opens the file and the run
+// records after a coefficient block of the values in force.
+TEST_P(FileDuringCalibration, FileWaitsAndTheRunFollowsTheValuesInForce)
+{
+    const FileCase c = GetParam();
     const ProcedureCase &p = kProcedures[c.procedure];
-    RunInProcedure(std::string("procedure_exit_hold_") + c.name, p, 3, false,
+    const bool bMk2 = p.instrument == INSTRUMENT_EM38MK2;
+    const std::string root = emu::MakeTempRoot(std::string("procedure_file_") + c.name);
+    emu::Emulator dev(root, {p.port});
+    ASSERT_TRUE(dev.ready()) << dev.error();
+    ASSERT_TRUE(dev.ok(p.values));
+    ChildResult r = RunProgramInChild(StartBuildIn(root, p.instrument, 1), [&]() {
+        UseEmulatorPortsHeldStill(false);
+        nSurveyMode = 0;
+        p.keep();
+        PlatformPressKey('L');
+        CHILD_CHECK(nActiveScreen == 1 && FileButtonEnabled(30000));
+        CHILD_CHECK(dev.ok("COM4 frames 0"));
+        CHILD_CHECK(InstrumentSilentAndHandled(10000));
+        FreezeClock();
+        PlatformAnswerDialog(L"CALIBRATION", 1);
+        SendMessage(hwndLog, WM_COMMAND, kMenuCalibration, 0);
+        CHILD_CHECK(nCalProcedureState == -1 && nRecordingState == 0);
+
+        // "&File" by its key and by its button: no chooser, no file. (The clock moves a millisecond a look here, so
+        // that a wait of the file's opening would end.)
+        PlatformClearShownDialogs();
+        PlatformScriptFileChooser(L"C:\\data\\during.dat");
+        PlatformSetTickSource([] { return ++gClock; });
+        PlatformPressKey('F');
+        PlatformClickButton(hwndLogButtons[0]);
+        PlatformSetTickSource([] { return gClock.load(); });
+        CHILD_CHECK(nRecordingState == 0 && !IsOpenHandle(hDataFile));
+        CHILD_CHECK(!IsWindowEnabled(hwndLogButtons[0]));
+        CHILD_CHECK(PlatformShownDialogs().empty());
+        CHILD_CHECK(nCalProcedureState == -1);
+
+        // The calibration ends in failure (too few vertical readings; nothing summed) or by its box's Cancel.
+        if (c.ending == ENDS_FAILED && bMk2) {
+            // Three vertical readings where 30 are needed: "Vertical Mode Failed", then its end.
+            CHILD_CHECK(dev.ok("COM4 frames 3"));
+            CHILD_CHECK(PlatformWaitFor([] { return nCalSampleCount >= 3; }, 10000));
+            gClock += 2001;
+            CHILD_CHECK(dev.ok("COM4 frames 1"));
+            CHILD_CHECK(PlatformWaitFor([] { return nCalPhase == 2 && nEm38Mk2CalStep == 4; }, 10000));
+            gClock += 1500;
+            CHILD_CHECK(dev.ok("COM4 frames 1"));
+        } else if (c.ending == ENDS_FAILED) {
+            // The first collection over with nothing summed.
+            gClock += 5001;
+            CHILD_CHECK(dev.ok("COM4 frames 1"));
+        } else {
+            PlatformSetTickSource(nullptr);
+            PlatformAnswerDialog(L"Horizontal Calibration", 1);
+            PlatformAnswerDialog(L"Instrument Calibration", 2);
+            CHILD_CHECK(dev.ok("COM4 resume"));
+        }
+        CHILD_CHECK(PlatformWaitFor([] { return nCalProcedureState == 0; }, 60000));
+        PlatformSetTickSource(nullptr);
+        PlatformClearDialogScripts();
+        CHILD_CHECK(p.back());
+        CHILD_CHECK(IsWindowEnabled(hwndLogButtons[0]));
+
+        // "&File" now: the run's block holds the values in force.
+        PlatformScriptFileChooser(std::wstring(L"C:\\data\\") + p.file);
+        PlatformPressKey('F');
+        CHILD_CHECK(nRecordingState == -1);
+        CHILD_CHECK(dev.ok("COM4 resume"));
+        PlatformPressKey('G');
+        CHILD_CHECK(nRecordingState == 1);
+        CHILD_CHECK(PlatformWaitFor([] { return nTotalReadingCount >= 5; }, 15000));
+        PauseAndStop();
+        CHILD_CHECK(BlockBeforeRunHoldsValuesInForce(DataFilePath(root, p)));
+        CloseProgram();
+        return 0;
+    }, 150);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calibrations, FileDuringCalibration,
+                         ::testing::Values(FileCase{"em38mk2_failed", 3, ENDS_FAILED},
+                                           FileCase{"em384_failed", 4, ENDS_FAILED},
+                                           FileCase{"em384_cancelled", 4, ENDS_CANCELLED}),
+                         [](const ::testing::TestParamInfo<FileCase> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------------------------
+// Every command of the logging screen under each procedure
+// ---------------------------------------------------------------------------------------------------------------
+
+// What a command does under a procedure, as the operator sees it.
+enum Seen {
+    RUNS,       // it runs: no "... in progress" box (its own dialog or box may open)
+    REFUSED,    // one box "INFORMATION" names the procedure; nothing else opens
+    GREYED,     // its button is greyed; nothing opens
+};
+struct CommandProbe {
+    const char *name;
+    int id;                    // WM_COMMAND id (460 to 463 the buttons, 501 to 521 the menu's entries)
+    Seen em61, calibration;    // under an EM61 procedure, under an EM38-MK2 / EM38-4 calibration or drift
+    int onlyFor[2];            // the instruments it acts for (0: every one)
+};
+// In stand-by with the data file open ("&Go" and "E&xit" end a calibration: told by their own tests).
+const CommandProbe kCommandProbes[] = {
+    {"go", 460, GREYED, RUNS, {INSTRUMENT_EM61MK2, INSTRUMENT_EM61LX2}},
+    {"quick_line", 461, GREYED, GREYED, {0, 0}},
+    {"menu", 463, RUNS, RUNS, {0, 0}},
+    {"new_line", 501, REFUSED, REFUSED, {0, 0}},
+    {"new_station", 502, REFUSED, REFUSED, {0, 0}},
+    {"comment", 503, RUNS, RUNS, {0, 0}},
+    {"nulling", 504, REFUSED, RUNS, {INSTRUMENT_EM61MK2, INSTRUMENT_EM61LX2}},
+    {"reading_scales", 505, RUNS, RUNS, {0, 0}},
+    {"speed_bar", 506, RUNS, RUNS, {0, 0}},
+    {"profile_display", 507, RUNS, RUNS, {0, 0}},
+    {"hide_menu", 508, RUNS, RUNS, {0, 0}},
+    {"map_size", 509, RUNS, RUNS, {0, 0}},
+    {"map_display", 510, RUNS, RUNS, {0, 0}},
+    {"gps_mask", 512, RUNS, RUNS, {0, 0}},
+    {"audio", 514, RUNS, RUNS, {0, 0}},
+    {"units", 515, RUNS, RUNS, {0, 0}},
+    {"calibration", 516, REFUSED, REFUSED, {INSTRUMENT_EM61LX2, INSTRUMENT_EM38MK2}},
+    {"calibration_em384", 516, REFUSED, REFUSED, {INSTRUMENT_EM384, INSTRUMENT_EM384}},
+    {"remove_calibration", 517, REFUSED, REFUSED, {INSTRUMENT_EM38MK2, INSTRUMENT_EM384}},
+    {"drift_control", 520, REFUSED, REFUSED, {INSTRUMENT_EM384, INSTRUMENT_EM384}},
+    {"drift_reminder", 521, RUNS, RUNS, {0, 0}},
+};
+
+bool ProbeActsFor(const CommandProbe &c, int nInstrument)
+{
+    return c.onlyFor[0] == 0 || c.onlyFor[0] == nInstrument || c.onlyFor[1] == nInstrument;
+}
+
+class CommandTableDuringProcedure : public ::testing::TestWithParam<ProcedureCase> {};
+
+// Every command of the logging screen while a procedure runs in stand-by: a refused one (New Line, New Station, ..)
+// shows the one box that names the procedure and opens no dialog or question of its own, a greyed one ("&QLine",
+// ..) has its button greyed and opens nothing; neither changes the procedure, the session, the values in force or
+// the data file (no line block). One that runs never says "in progress". Then E&xit puts back the values.
+TEST_P(CommandTableDuringProcedure, EachCommandAsTheTableSays)
+{
+    const ProcedureCase &p = GetParam();
+    const bool bEm61 = p.instrument == INSTRUMENT_EM61MK2 || p.instrument == INSTRUMENT_EM61LX2;
+    RunInProcedure(std::string("procedure_table_") + p.name, p, 3, false,
+                   [&](emu::Emulator &, const std::string &root) {
+        const std::string path = DataFilePath(root, p);
+        // Every box and dialog a command opens is closed with its second button (Cancel, No); a box is closed by OK.
+        PlatformAnswerDialog(L"MESSAGEOK", 1, true);
+        for (const wchar_t *szKey : {L"MESSAGEYESNO", L"MESSAGEOKCANCEL"}) PlatformAnswerDialog(szKey, 2, true);
+        for (const wchar_t *szKey : {L"COMMENT", L"SPEEDSCALE", L"AUDIOFUNCTIONS", L"COORDINATESUNITS",
+                                     L"DRIFTREMINDER", L"GETNEWLINE", L"NEWSTATION"})
+            PlatformAnswerDialog(szKey, 2, true);
+        PlatformAnswerDialog(ReadingScaleTemplateName(), 2, true);
+        if (const wchar_t *szDisplay = DisplaySetupTemplate(nInstrumentType))
+            PlatformAnswerDialog(szDisplay, 2, true);
+        for (const CommandProbe &c : kCommandProbes) {
+            if (!ProbeActsFor(c, p.instrument)) continue;
+            const Seen seen = bEm61 ? c.em61 : c.calibration;
+            SCOPED_TRACE(c.name);
+            FlushDataFile();
+            const std::string before = ReadFileBytes(path);
+            double adO[4], adA[12], adB[8];
+            memcpy(adO, adOffset, sizeof adO);
+            memcpy(adA, adCalibration, sizeof adA);
+            memcpy(adB, adCalibrationB, sizeof adB);
+            const int nEm61 = nEm61ProcedureState, nCal = nCalProcedureState, nCount = p.count();
+            const int nLines = nLineCounter, nState = nRecordingState;
+            if (c.id >= 460 && c.id <= 463) CHILD_CHECK(IsWindowEnabled(hwndLogButtonsAlt[c.id - 460]) == (seen != GREYED));
+            PlatformClearShownDialogs();
+            if (c.id == 463) PlatformScriptPopupMenu(0);
+            SendMessage(hwndLog, WM_COMMAND, c.id, 0);
+            const std::vector<ShownDialog> shown = PlatformShownDialogs();
+            int nInProgress = 0;
+            for (const ShownDialog &d : shown)
+                if (d.caption == L"INFORMATION" && d.text.find(L"in progress") != std::wstring::npos) nInProgress++;
+            CHILD_CHECK(ProcedureRunning() && nEm61ProcedureState == nEm61 && nCalProcedureState == nCal);
+            CHILD_CHECK(p.count() >= nCount && nRecordingState == nState && nLineCounter == nLines);
+            if (seen == RUNS) {
+                CHILD_CHECK(nInProgress == 0);
+                continue;
+            }
+            if (seen == REFUSED) CHILD_CHECK(shown.size() == 1 && nInProgress == 1);
+            else CHILD_CHECK(shown.empty());
+            CHILD_CHECK(memcmp(adOffset, adO, sizeof adO) == 0);
+            CHILD_CHECK(memcmp(adCalibration, adA, sizeof adA) == 0 && memcmp(adCalibrationB, adB, sizeof adB) == 0);
+            FlushDataFile();
+            CHILD_CHECK(ReadFileBytes(path) == before);
+        }
+        PlatformClearDialogScripts();
+        CHILD_CHECK(ExitConfirmed());
+        CHILD_CHECK(p.back());
+        CloseProgram();
+        return 0;
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Procedures, CommandTableDuringProcedure, ::testing::ValuesIn(kProcedures),
+                         [](const ::testing::TestParamInfo<ProcedureCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------------------------------------------------------
+// Every box of the session holds the procedure's next box
+// ---------------------------------------------------------------------------------------------------------------
+
+bool DriftAtItsLastReading() { return nDriftCount + 1 >= nDriftReadings; }
+bool InDrift() { return nCalProcedureState == -3; }
+
+// The kinds of box and dialog a command opens: its name (template or caption), the key that opens it in stand-by
+// and the button that closes it.
+struct SessionBox {
+    const char *name;
+    const wchar_t *(*key)();
+    int keyCode;  // the key that opens it
+    int close;    // the button that closes it
+};
+const wchar_t *RefusalKey() { return L"INFORMATION"; }
+const wchar_t *ExitKey() { return L"Confirm Exit"; }
+const SessionBox kSessionBoxes[] = {
+    {"refusal", RefusalKey, 'E', 1},                 // New Line, refused
+    {"scales_dialog", ReadingScaleTemplateName, 'A', IDOK},
+    {"exit_question", ExitKey, 'X', 2},              // "Confirm Exit" answered No
+};
+
+struct HeldBoxCase {
+    HoldCase procedure;
+    SessionBox box;
+};
+void PrintTo(const HeldBoxCase &c, std::ostream *os) { *os << c.procedure.name << "_" << c.box.name; }
+
+class SessionBoxDuringProcedure : public ::testing::TestWithParam<HeldBoxCase> {};
+
+// A box or dialog of the session up while the procedure's step ends (a refusal, a setup dialog, E&xit's question):
+// the readings go on but the procedure's next box does not open over it; once it is closed (E&xit answered No) the
+// procedure goes on and opens its next box.
+TEST_P(SessionBoxDuringProcedure, HoldsTheProceduresNextBoxUntilClosed)
+{
+    const HoldCase &c = GetParam().procedure;
+    const SessionBox &box = GetParam().box;
+    const ProcedureCase &p = kProcedures[c.procedure];
+    RunInProcedure(std::string("procedure_box_hold_") + c.name + "_" + box.name, p, 3, false,
                    [&](emu::Emulator &dev, const std::string &) {
         PlatformClearShownDialogs();
         PlatformAnswerDialog(c.nextBox, c.nextBoxAnswer);
-        PlatformScriptDialog(L"Confirm Exit", [&](HWND dlg) {
+        PlatformScriptDialog(box.key(), [&](HWND dlg) {
             CHILD_CHECK(dev.ok("COM4 resume"));
             CHILD_CHECK(PlatformWaitFor(c.stepOver, 30000));
             for (int i = 0; i < 3; i++) CHILD_CHECK(FramesArrive(10000));
             CHILD_CHECK(!ShownWith(c.nextBox));
             CHILD_CHECK(c.stillInStep());
-            PlatformPressDialogButton(dlg, 2);  // No
+            PlatformPressDialogButton(dlg, box.close);
         });
-        PlatformPressKey('X');
+        PlatformPressKey(box.keyCode);
         CHILD_CHECK(nRecordingState == -1);
         CHILD_CHECK(PlatformWaitFor([&] { return ShownWith(c.nextBox); }, 15000));
         PlatformClearDialogScripts();
@@ -1142,11 +1393,80 @@ TEST_P(ExitQuestionDuringProcedure, ProcedureHoldsItsNextBox)
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(Procedures, ExitQuestionDuringProcedure,
-                         ::testing::Values(HoldCase{"em61lx2_filter_calibration", 2, L"Filter Calibration Part 2", 2,
-                                                    FilterPart1Over, InFilterPart1},
-                                           HoldCase{"em384_calibration", 4, L"Horizontal Calibration", 1,
-                                                    Em384CollectionOver, InEm384Collection}),
-                         [](const ::testing::TestParamInfo<HoldCase> &info) { return std::string(info.param.name); });
+std::vector<HeldBoxCase> AllHeldBoxes()
+{
+    static const HoldCase kHolds[] = {
+        {"em61lx2_filter_calibration", 2, L"Filter Calibration Part 2", 2, FilterPart1Over, InFilterPart1},
+        {"em384_calibration", 4, L"Horizontal Calibration", 1, Em384CollectionOver, InEm384Collection},
+        {"em384_drift", 5, L"Drift Procedure - DONE", 2, DriftAtItsLastReading, InDrift},
+    };
+    std::vector<HeldBoxCase> v;
+    for (const HoldCase &h : kHolds)
+        for (const SessionBox &b : kSessionBoxes) v.push_back({h, b});
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Procedures, SessionBoxDuringProcedure, ::testing::ValuesIn(AllHeldBoxes()),
+                         [](const ::testing::TestParamInfo<HeldBoxCase> &info) {
+                             return std::string(info.param.procedure.name) + "_" + info.param.box.name;
+                         });
+
+// ---------------------------------------------------------------------------------------------------------------
+// The waiting step's instruction stays on the screen
+// ---------------------------------------------------------------------------------------------------------------
+
+// The EM38-MK2 calibration waits for the horizontal dipole with "Rotate to Horizontal Mode within 60 seconds" on
+// the screen. A refusal box, the scales dialog's OK and E&xit answered No each repaint the logging screen: the
+// instruction is there after each, with every pixel it had. Sixty seconds on the wait fails; its end clears it.
+TEST(WaitingInstruction, StaysAfterEachBoxAndGoesWithTheEnd)
+{
+    const ProcedureCase &p = kProcedures[3];
+    RunInProcedure("procedure_prompt_stays", p, 0, false, [&](emu::Emulator &dev, const std::string &) {
+        auto Frames = [&](int n, const char *szDipole) {
+            return dev.ok(std::string("COM4 value 40 2 60 3 dipole=") + szDipole) &&
+                   dev.ok("COM4 frames " + std::to_string(n));
+        };
+        CHILD_CHECK(nCalPhase == 1);
+        CHILD_CHECK(Frames(30, "V"));
+        CHILD_CHECK(PlatformWaitFor([] { return nCalSampleCount >= 30; }, 20000));
+        gClock += 2001;
+        CHILD_CHECK(Frames(1, "V"));
+        CHILD_CHECK(PlatformWaitFor([] { return nCalPhase == 2 && nEm38Mk2CalStep == 0; }, 10000));
+        CHILD_CHECK(DrewText(hwndLog, L"Rotate to Horizontal Mode within 60 seconds"));
+        const int nPixels = PromptPixels();
+        CHILD_CHECK(nPixels > 0);
+
+        for (const SessionBox &box : kSessionBoxes) {
+            SCOPED_TRACE(box.name);
+            PlatformClearShownDialogs();
+            PlatformAnswerDialog(box.key(), box.close);
+            PlatformPressKey(box.keyCode);
+            CHILD_CHECK(PlatformShownDialogs().size() == 1);
+            CHILD_CHECK(nRecordingState == -1 && nCalPhase == 2 && nEm38Mk2CalStep == 0);
+            CHILD_CHECK(PromptPixels() == nPixels);
+        }
+        // A repaint of its own keeps it too.
+        InvalidateRect(hwndLog, nullptr, TRUE);
+        UpdateWindow(hwndLog);
+        CHILD_CHECK(PromptPixels() == nPixels);
+
+        // No horizontal reading within the minute: the failure's prompt, then the end clears the box for good.
+        gClock += 60001;
+        CHILD_CHECK(Frames(1, "V"));
+        CHILD_CHECK(PlatformWaitFor([] { return nEm38Mk2CalStep == 6; }, 10000));
+        gClock += 1500;
+        CHILD_CHECK(Frames(1, "V"));
+        CHILD_CHECK(PlatformWaitFor([] { return nCalProcedureState == 0; }, 10000));
+        PlatformSetTickSource(nullptr);
+        CHILD_CHECK(PromptPixels() == 0);
+        InvalidateRect(hwndLog, nullptr, TRUE);
+        UpdateWindow(hwndLog);
+        CHILD_CHECK(PromptPixels() == 0);
+        CHILD_CHECK(p.back());
+        CHILD_CHECK(ExitConfirmed());
+        CloseProgram();
+        return 0;
+    }, true);
+}
 
 }  // namespace
