@@ -122,6 +122,8 @@ constexpr size_t kMaxKeptBytes = 8u << 20;
 static std::atomic<int> g_bLossPosted{0};
 // Hidden window of the data file that shows the failure box on the user-interface thread.
 static HWND g_hwndNotice = nullptr;
+// lParam of a WM_DATAFILE_ERROR posted for a failed background sync: wParam holds the generation of the handle synced.
+static constexpr LPARAM kFailureOfGeneration = 1;
 
 static const wchar_t kFileErrorText[] = L"Cannot write to the data file.\r\nCheck the card or disk.\r\nRecording is paused.";
 static const wchar_t kDiskFullText[] =
@@ -593,11 +595,13 @@ enum class SyncOutcome { None, Synced, Failed };
 // is synced (None), since a sync that succeeds then proves nothing. None also when no file is open or the handle was
 // closed or replaced during the sync. *pnCovered: the end the sync covered; *pbGrew: whether the file was written
 // to while the sync ran (what it did not cover waits for the next).
-static SyncOutcome SyncOpenDataFile(bool bWriteAgain, int64_t *pnCovered = nullptr, bool *pbGrew = nullptr)
+static SyncOutcome SyncOpenDataFile(bool bWriteAgain, int64_t *pnCovered = nullptr, bool *pbGrew = nullptr,
+                                    unsigned *pnGeneration = nullptr)
 {
     if (pbGrew) *pbGrew = false;
     std::unique_lock<std::mutex> g(g_dataFileLock);
     g_syncDone.wait(g, [] { return !g_bSyncing; });
+    if (pnGeneration) *pnGeneration = g_nGeneration;
     HANDLE h = hDataFile;
     if (h == INVALID_HANDLE_VALUE) return SyncOutcome::None;
     if (g_copy.bUntrusted) {
@@ -640,6 +644,7 @@ std::atomic<long long> g_nSyncedSize{0};
 
 class DataFileSyncer;
 DataFileSyncer &Syncer();
+void ReportSyncFailureOf(unsigned nGeneration);
 
 class DataFileSyncer {
 public:
@@ -735,12 +740,13 @@ private:
     {
         int64_t nCovered = 0;
         bool bGrew = false;
-        const SyncOutcome outcome = SyncOpenDataFile(false, &nCovered, &bGrew);
+        unsigned nGeneration = 0;
+        const SyncOutcome outcome = SyncOpenDataFile(false, &nCovered, &bGrew, &nGeneration);
         if (outcome == SyncOutcome::None) return false;
         g_nSyncCount++;
         if (outcome == SyncOutcome::Synced) g_nSyncedSize = nCovered;
         // What was written may not be on the disk: a failed write of this file (told by the user-interface thread).
-        else ReportDataFileError();
+        else ReportSyncFailureOf(nGeneration);
         return bGrew;
     }
 
@@ -978,7 +984,12 @@ static LRESULT DataFileNoticeWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
 {
     if (msg == WM_DATAFILE_ERROR) {
         // A failure handed over by another thread after the file was ended: the end has repaired it or told it, and
-        // "Recording is paused." would come after the session.
+        // "Recording is paused." would come after the session. A failed sync of a handle that has been replaced
+        // since (the survey written whole at its path, or written anew and synced) is none of the file's now.
+        if (lParam == kFailureOfGeneration) {
+            std::lock_guard<std::mutex> g(g_dataFileLock);
+            if ((unsigned)wParam != g_nGeneration) return 0;
+        }
         if (hDataFile.load() != INVALID_HANDLE_VALUE) ShowFileErrorBox();
         return 0;
     }
@@ -1012,6 +1023,27 @@ void CreateDataFileNoticeWindow()
     }
     g_hwndNotice = CreateWindow(L"DataFileNoticeWnd", L"", WS_POPUP, 0, 0, 1, 1, nullptr, 0, hInst, nullptr);
 }
+
+namespace {
+
+// A background sync of the handle of generation nGeneration failed: told as a failed write only while that handle is
+// still the data file. The check and the report under the file's lock, so that a put-back or a rewrite that replaces
+// the handle (and starts the run's reports anew) comes wholly before or wholly after it; the syncer is never the
+// user-interface thread, so the report only notes and posts.
+void ReportSyncFailureOf(unsigned nGeneration)
+{
+    std::lock_guard<std::mutex> g(g_dataFileLock);
+    if (nGeneration != g_nGeneration) return;
+    bDataFileWriteFailed = 1;
+    int expected = 0;
+    if (!g_bFailureReported.compare_exchange_strong(expected, 1)) return;
+    if (g_hwndNotice)
+        PostMessage(g_hwndNotice, WM_DATAFILE_ERROR, (WPARAM)nGeneration, kFailureOfGeneration);
+    else if (hwndLog)
+        PostMessage(hwndLog, WM_DATAFILE_ERROR, 0, 0);
+}
+
+}  // namespace
 
 void ReportDataFileError()
 {
