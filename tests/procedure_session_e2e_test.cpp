@@ -1,8 +1,8 @@
 // Procedures end with the session that runs them (E&xit at their first and middle reading, "&Go" under them), every
-// command of the logging screen is answered by the command table while one runs ("&File" waits for a calibration, and the map its run's file rebuilds is the live one),
-// every box of the session holds the procedure's next box, a waiting step's instruction outlasts every repaint,
-// Quick Line starts its line at the header's station, and the review does not give back "&Go" after the link was
-// given up: the real program against the device emulator.
+// command of the logging screen is answered by the command table while one runs ("&File" waits for a calibration,
+// and the map its run's file rebuilds is the live one), every box of the session holds the procedure's next box, a
+// waiting step's instruction outlasts every repaint, Quick Line starts its line at the header's station, and the
+// review does not give back "&Go" after the link was given up: the real program against the device emulator.
 #include <gtest/gtest.h>
 
 #include <atomic>
