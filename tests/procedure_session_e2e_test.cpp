@@ -1,8 +1,8 @@
 // Procedures end with the session that runs them (E&xit at their first and middle reading, "&Go" under them), every
-// command of the logging screen is answered by the command table while one runs ("&File" waits for a calibration),
-// every box of the session holds the procedure's next box, a waiting step's instruction outlasts every repaint,
-// Quick Line starts its line at the header's station, and the review does not give back "&Go" after the link was
-// given up: the real program against the device emulator.
+// command of the logging screen is answered by the command table while one runs ("&File" waits for a calibration,
+// and the map its run's file rebuilds is the live one), every box of the session holds the procedure's next box, a
+// waiting step's instruction outlasts every repaint, Quick Line starts its line at the header's station, and the
+// review does not give back "&Go" after the link was given up: the real program against the device emulator.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -34,6 +34,7 @@
 #include "support/emulator_client.h"
 #include "support/program_runner.h"
 #include "support/survey_harness.h"
+#include "support/test_paths.h"
 
 using namespace survey;
 
@@ -1126,6 +1127,8 @@ struct FileCase {
     const char *name;
     int procedure;  // index into kProcedures: 3 EM38-MK2 or 4 EM38-4 calibration
     CalibrationEnding ending;
+    int box;        // the mapping build with a receiver: the channel box of its colour map (-1: the logging build)
+    int view;       // the colour-map view that box chooses
 };
 void PrintTo(const FileCase &c, std::ostream *os) { *os << c.name; }
 
@@ -1133,19 +1136,40 @@ class FileDuringCalibration : public ::testing::TestWithParam<FileCase> {};
 
 // A calibration started in monitoring (it clears the coefficients): "&File" is greyed under it, its key and click
 // open no file. The calibration fails or is cancelled in its own box; "&File" then opens the file and the run
-// records after a coefficient block of the values in force.
+// records after a coefficient block of the values in force. In the mapping build the run walks a swath, and the
+// colour map rebuilt from the file (its channel box chosen again) is the live one, pixel for pixel.
 TEST_P(FileDuringCalibration, FileWaitsAndTheRunFollowsTheValuesInForce)
 {
     const FileCase c = GetParam();
     const ProcedureCase &p = kProcedures[c.procedure];
     const bool bMk2 = p.instrument == INSTRUMENT_EM38MK2;
+    const bool bMap = c.box >= 0;
     const std::string root = emu::MakeTempRoot(std::string("procedure_file_") + c.name);
-    emu::Emulator dev(root, {p.port});
+    std::vector<std::string> ports = {p.port};
+    if (bMap) ports.push_back("COM6=gps:format=1,hz=5");
+    emu::Emulator dev(root, ports);
     ASSERT_TRUE(dev.ready()) << dev.error();
     ASSERT_TRUE(dev.ok(p.values));
-    ChildResult r = RunProgramInChild(StartBuildIn(root, p.instrument, 1), [&]() {
-        UseEmulatorPortsHeldStill(false);
+    if (bMap) {
+        ASSERT_TRUE(dev.ok("COM6 position 45.5 -75.5"));
+        ASSERT_TRUE(dev.ok("COM6 walk 0 0"));
+    }
+    const std::string png = TestOutputDir() + "/procedure_file_" + c.name;
+    ChildResult r = RunProgramInChild(StartBuildIn(root, p.instrument, bMap ? 0 : 1), [&]() {
+        Facts facts;
+        UseEmulatorPortsHeldStill(bMap);
         nSurveyMode = 0;
+        if (bMap) {
+            nGpsFormat = 1;
+            nPauseKey = 2;
+            nColorMapView = c.view;
+            nMapSize = 40;
+            // Classes narrow enough that the coefficients in force change the colour of the run's readings.
+            dScale1Min = bMk2 ? 0 : 200;
+            dScale1Max = bMk2 ? 100 : 400;
+            dScale2Min = 0;
+            dScale2Max = 100;
+        }
         p.keep();
         PlatformPressKey('L');
         CHILD_CHECK(nActiveScreen == 1 && FileButtonEnabled(30000));
@@ -1203,19 +1227,53 @@ TEST_P(FileDuringCalibration, FileWaitsAndTheRunFollowsTheValuesInForce)
         PlatformPressKey('G');
         CHILD_CHECK(nRecordingState == 1);
         CHILD_CHECK(PlatformWaitFor([] { return nTotalReadingCount >= 5; }, 15000));
+        if (bMap) {
+            // A few metres east, then still and paused: the live map against the one the channel box rebuilds.
+            LetPositionsShowTheMap();
+            const std::vector<COLORREF> before = WindowPixels(hwndMap);
+            CHILD_CHECK(dev.ok("COM6 walk 90 3 0"));
+            CHILD_CHECK(PlatformWaitFor([] { return dExtentMaxX - dExtentMinX > 6.0; }, 30000));
+            CHILD_CHECK(dev.ok("COM6 walk 0 0"));
+            LetPositionsShowTheMap();
+            PlatformPressKey(kKeySpace);
+            CHILD_CHECK(nRecordingState == -1);
+            LetPositionsShowTheMap();
+            const std::vector<COLORREF> live = WindowPixels(hwndMap);
+            PlatformSaveWindowPng(hwndMap, png + "_live.png");
+            PlatformClickButton(hwndChannelBoxes[c.box]);
+            CHILD_CHECK(nColorMapView == c.view);
+            LetPositionsShowTheMap();
+            const std::vector<COLORREF> rebuilt = WindowPixels(hwndMap);
+            PlatformSaveWindowPng(hwndMap, png + "_rebuilt.png");
+            // (The swath: pixels the walk changed.)
+            long nSwath = 0, nDiff = (long)(live.size() != rebuilt.size());
+            for (size_t i = 0; i < live.size() && i < rebuilt.size(); i++) nDiff += live[i] != rebuilt[i];
+            for (size_t i = 0; i < live.size() && i < before.size(); i++) nSwath += live[i] != before[i];
+            facts.Set("mapSwath", nSwath);
+            facts.Set("mapDiff", nDiff);
+        }
         PauseAndStop();
-        CHILD_CHECK(BlockBeforeRunHoldsValuesInForce(DataFilePath(root, p)));
+        facts.Set("blockInForce", BlockBeforeRunHoldsValuesInForce(DataFilePath(root, p)));
+        facts.Save(FactsPath(root));
         CloseProgram();
         return 0;
     }, 150);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.exitCode, 0);
+    const Facts f = Facts::Load(FactsPath(root));
+    EXPECT_EQ(f.Get("blockInForce"), 1);
+    if (bMap) {
+        EXPECT_GT(f.Get("mapSwath"), 500);
+        EXPECT_EQ(f.Get("mapDiff"), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Calibrations, FileDuringCalibration,
-                         ::testing::Values(FileCase{"em38mk2_failed", 3, ENDS_FAILED},
-                                           FileCase{"em384_failed", 4, ENDS_FAILED},
-                                           FileCase{"em384_cancelled", 4, ENDS_CANCELLED}),
+                         ::testing::Values(FileCase{"em38mk2_failed", 3, ENDS_FAILED, -1, 0},
+                                           FileCase{"em384_failed", 4, ENDS_FAILED, -1, 0},
+                                           FileCase{"em384_cancelled", 4, ENDS_CANCELLED, -1, 0},
+                                           FileCase{"em38mk2_failed_map", 3, ENDS_FAILED, 1, 2},
+                                           FileCase{"em384_cancelled_map", 4, ENDS_CANCELLED, 0, 1}),
                          [](const ::testing::TestParamInfo<FileCase> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------------------------

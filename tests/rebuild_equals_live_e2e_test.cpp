@@ -105,16 +105,6 @@ void SavePictures(const std::string &prefix)
     PlatformSaveWindowPng(hwndMap, prefix + "_map.png");
 }
 
-// The next positions of the receiver standing still reach the map: the view shows the tiles and the cross-hair.
-void LetPositionsShowTheMap()
-{
-    for (int i = 0; i < 3; i++) {
-        const char ch = chGpsBlink;
-        CHILD_CHECK(PlatformWaitFor([ch] { return chGpsBlink != ch; }, 5000));
-    }
-    PlatformPump(100);
-}
-
 // The reading-scale dialog answered OK with scale 1 typed as given.
 void ReadingScaleDialog(double dMin, double dMax)
 {

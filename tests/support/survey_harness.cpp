@@ -20,6 +20,7 @@
 #include "map/map.h"
 #include "processing/dispatch.h"
 #include "processing/em61mk2_decode.h"
+#include "processing/gps_position.h"
 
 namespace survey {
 
@@ -325,6 +326,15 @@ std::vector<COLORREF> WindowPixels(HWND hwnd)
         for (int x = 0; x < rc.right; x++) v.push_back(GetPixel(hdc, x, y));
     ReleaseDC(hwnd, hdc);
     return v;
+}
+
+void LetPositionsShowTheMap()
+{
+    for (int i = 0; i < 3; i++) {
+        const char ch = chGpsBlink;
+        CHILD_CHECK(PlatformWaitFor([ch] { return chGpsBlink != ch; }, 5000));
+    }
+    PlatformPump(100);
 }
 
 void RebuildMapViewFromFile()

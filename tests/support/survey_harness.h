@@ -96,6 +96,8 @@ std::vector<COLORREF> WindowPixels(HWND hwnd);
 // non-white pixels of the first window's live picture. PNGs of the first window, live and redrawn, go to
 // pngPrefix + "_profile_live.png" and "_profile_redrawn.png".
 long RedrawnProfileDifference(const std::vector<HWND> &windows, const std::string &pngPrefix, long *pnInk);
+// The next positions of the receiver standing still reach the map: the view shows the tiles and the cross-hair.
+void LetPositionsShowTheMap();
 // The map window's view made again from the data file (RebuildMapForInstrument), with the position cursor the
 // live view carries over the survey layer.
 void RebuildMapViewFromFile();
