@@ -229,7 +229,8 @@ TEST(MapReview, ReviewPanZoomFitChannelAndBack)
         int nMoves = 0;
         double dLastEast = dEastBefore, dLastNorth = dNorthBefore;
         CHILD_CHECK(PlatformWaitFor([&] {
-            if (dGpsPrevX != dLastEast || dGpsPrevY != dLastNorth) nMoves++, dLastEast = dGpsPrevX, dLastNorth = dGpsPrevY;
+            if (dGpsPrevX != dLastEast || dGpsPrevY != dLastNorth)
+                nMoves++, dLastEast = dGpsPrevX, dLastNorth = dGpsPrevY;
             return nMoves >= 2;
         }, 60000));
         facts.Set("positionsInReview", dGpsPrevX != dEastBefore || dGpsPrevY != dNorthBefore);
