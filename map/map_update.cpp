@@ -493,28 +493,32 @@ bool PlaceViewAtPosition(HWND hwndMapWindow, double dNorthing, double dEasting, 
             nViewBottom += dy;
             nViewTileOffsetX += dx;
             nViewTileOffsetY -= dy;
-            bool bMoved = false;
+            // Each axis on its own: a fix that takes the position out of the view block on one axis may take the
+            // view across a tile edge on the other, whose offset is then brought back into the tile (else the view
+            // copies tiles that leave a strip of the window uncovered, and a pan from it meets the used range's
+            // edge).
+            bool bRowMoved = false, bColMoved = false;
             if (nViewTileRow < row) {
                 nViewTileRow = row;
                 nViewTileOffsetY += nTileHeight;
-                bMoved = true;
+                bRowMoved = true;
             }
             if (row < nViewTileRow - 1) {
                 nViewTileRow = row + 1;
                 nViewTileOffsetY -= nTileHeight;
-                bMoved = true;
+                bRowMoved = true;
             }
             if (col < nViewTileCol) {
                 nViewTileCol = col;
                 nViewTileOffsetX += nTileWidth;
-                bMoved = true;
+                bColMoved = true;
             }
             if (nViewTileCol + 1 < col) {
                 nViewTileCol = col - 1;
                 nViewTileOffsetX -= nTileWidth;
-                bMoved = true;
+                bColMoved = true;
             }
-            if (!bMoved) {
+            if (!bRowMoved) {
                 if (nViewTileOffsetY < 0) {
                     nViewTileRow += 1;
                     nViewTileOffsetY += nTileHeight;
@@ -522,6 +526,8 @@ bool PlaceViewAtPosition(HWND hwndMapWindow, double dNorthing, double dEasting, 
                     nViewTileRow -= 1;
                     nViewTileOffsetY -= nTileHeight;
                 }
+            }
+            if (!bColMoved) {
                 if (nViewTileOffsetX < 0) {
                     nViewTileCol -= 1;
                     nViewTileOffsetX += nTileWidth;

@@ -167,6 +167,18 @@ void WalkAndPause(int nPositions, int ms)
     CHILD_CHECK(nRecordingState == -1);
 }
 
+// The readings of a data file after its second start event (-1 before it); *pnStarted counts the start events.
+int ReadingsAfterSecondStart(const std::string &bytes, int *pnStarted = nullptr)
+{
+    int started = 0, readings = 0;
+    for (const Record &rec : SplitRecords(bytes, 27)) {
+        started += rec.StartsWith("X$STARTED");
+        if (started == 2) readings += IsEm61Mk2Reading(rec);
+    }
+    if (pnStarted) *pnStarted = started;
+    return started >= 2 ? readings : -1;
+}
+
 }  // namespace
 
 // A few hundred positions in lines, paused, then reviewed by key and buttons; every step checked on the pictures
@@ -205,32 +217,45 @@ TEST(MapReview, ReviewPanZoomFitChannelAndBack)
         facts.Set("reviewTitleInk", nInk);
         CHILD_CHECK(PlatformSaveWindowPng(hwndLog, TestOutputDir() + "/map_review_logging_screen.png"));
 
-        // Positions keep arriving: neither view moves, the picture stays.
+        // The view review starts from lies inside its tiles, wherever the walk left it: the four tiles it copies
+        // cover the whole window.
+        facts.Set("reviewOffsetsInTile", nBrowseTileOffsetX >= 0 && nBrowseTileOffsetX <= nTileWidth &&
+                                             nBrowseTileOffsetY >= 0 && nBrowseTileOffsetY <= nTileHeight);
+
+        // Positions keep arriving (two more taken, the receiver walking): neither view moves, the picture stays.
         QImage entered = MapPicture("map_review_entered");
         const int nBrowseOffX = nBrowseTileOffsetX, nBrowseOffY = nBrowseTileOffsetY;
         const double dEastBefore = dGpsPrevX, dNorthBefore = dGpsPrevY;
-        PlatformPump(1500);
+        int nMoves = 0;
+        double dLastEast = dEastBefore, dLastNorth = dNorthBefore;
+        CHILD_CHECK(PlatformWaitFor([&] {
+            if (dGpsPrevX != dLastEast || dGpsPrevY != dLastNorth)
+                nMoves++, dLastEast = dGpsPrevX, dLastNorth = dGpsPrevY;
+            return nMoves >= 2;
+        }, 60000));
         facts.Set("positionsInReview", dGpsPrevX != dEastBefore || dGpsPrevY != dNorthBefore);
         facts.Set("liveViewMoved", nViewTileCol != nLiveCol || nViewTileOffsetX != nLiveOffX ||
                                        nViewTileOffsetY != nLiveOffY);
         facts.Set("reviewViewMoved", nBrowseTileOffsetX != nBrowseOffX || nBrowseTileOffsetY != nBrowseOffY);
         facts.Set("pictureChangedInReview", Differences(entered, MapPicture("map_review_waited")));
 
-        // Pans: buttons and keys, each picture the last one moved by exactly the step.
+        // Pans: buttons and keys, each picture the last one moved by exactly the step. Each pair goes away from
+        // the nearer tile edge first and comes back, so that no pan needs a tile beyond the used range (a pan
+        // that would is refused), wherever the walk left the view.
         const int s = MapPanStep();
         facts.Set("step", s);
         facts.Set("stepExpected", (int)((0.05 + 1) * nCursorBandPixels * 0.1 - 0.5));
-        const struct {
+        struct Pan {
             const char *name;
             int button;  // -1: the key
             int key;
             int dx, dy;
-        } pans[] = {
-            {"right", BTN_RIGHT, 0, s, 0},
-            {"left", -1, 0x25, -s, 0},
-            {"up", BTN_UP, 0, 0, -s},
-            {"down", -1, 'D', 0, s},
         };
+        const Pan right = {"right", BTN_RIGHT, 0, s, 0}, left = {"left", -1, 0x25, -s, 0};
+        const Pan up = {"up", BTN_UP, 0, 0, -s}, down = {"down", -1, 'D', 0, s};
+        const bool bLeftFirst = nBrowseTileOffsetX + s > nTileWidth, bDownFirst = nBrowseTileOffsetY - s < 0;
+        const Pan pans[] = {bLeftFirst ? left : right, bLeftFirst ? right : left, bDownFirst ? down : up,
+                            bDownFirst ? up : down};
         QImage last = entered;
         for (const auto &p : pans) {
             if (p.button >= 0)
@@ -303,14 +328,18 @@ TEST(MapReview, ReviewPanZoomFitChannelAndBack)
 
         // Exit review: size, scale and channel back, the second row back, the live view re-centred at the next
         // position with the cursor where it was. The receiver stands still from here, so that no later position
-        // moves the cursor before it is looked at.
+        // moves the cursor before it is looked at: two fixes taken at the place of the one before them.
         CHILD_CHECK(dev.ok("COM6 walk 0 0"));
-        double dLastEast = dGpsPrevX;
-        DWORD dwLastMove = GetTickCount();
-        CHILD_CHECK(PlatformWaitFor([&dLastEast, &dwLastMove] {
-            if (dGpsPrevX != dLastEast) dLastEast = dGpsPrevX, dwLastMove = GetTickCount();
-            return GetTickCount() - dwLastMove > 500;  // five fixes at the same place
-        }, 10000));
+        dLastEast = dGpsPrevX, dLastNorth = dGpsPrevY;
+        double dLastTime = dGpsPrevTime;
+        int nStill = 0;
+        CHILD_CHECK(PlatformWaitFor([&] {
+            if (dGpsPrevX != dLastEast || dGpsPrevY != dLastNorth)
+                nStill = 0, dLastEast = dGpsPrevX, dLastNorth = dGpsPrevY, dLastTime = dGpsPrevTime;
+            else if (dGpsPrevTime != dLastTime)
+                nStill++, dLastTime = dGpsPrevTime;
+            return nStill >= 2;
+        }, 60000));
         PlatformClickButton(hwndMapViewButtons[BTN_EXIT]);
         facts.Set("exitReview", bMapReviewMode);
         facts.Set("exitSize", nMapSize);
@@ -333,7 +362,7 @@ TEST(MapReview, ReviewPanZoomFitChannelAndBack)
         // "&Go": logging resumes and appends after the last record of before the review.
         PlatformPressKey('G');
         CHILD_CHECK(nRecordingState == 1);
-        PlatformPump(2000);
+        CHILD_CHECK(PlatformWaitFor([&path] { return ReadingsAfterSecondStart(ReadFileBytes(path)) > 10; }, 60000));
         PauseAndStop();
         const std::string bytesAfter = ReadFileBytes(path);
         facts.Set("sizeBefore", (long long)bytesBefore.size());
@@ -352,6 +381,7 @@ TEST(MapReview, ReviewPanZoomFitChannelAndBack)
     EXPECT_EQ(f.Get("secondRowShown"), 0);
     EXPECT_EQ(f.Get("reviewTitleBad"), 0) << "the title in its review form";
     EXPECT_GT(f.Get("reviewTitleInk"), 20);
+    EXPECT_EQ(f.Get("reviewOffsetsInTile"), 1) << "the view the walk left lies inside its tiles";
     EXPECT_EQ(f.Get("positionsInReview"), 1) << "positions arrived during the review";
     EXPECT_EQ(f.Get("liveViewMoved"), 0);
     EXPECT_EQ(f.Get("reviewViewMoved"), 0);
@@ -399,15 +429,12 @@ TEST(MapReview, ReviewPanZoomFitChannelAndBack)
     EXPECT_GT(f.Get("sizeAfter"), f.Get("sizeBefore") + 27 * 10) << "readings written after the review";
     EXPECT_EQ(f.Get("prefixKept"), 1) << "nothing written before the file's end";
     size_t tail = 0;
-    std::vector<Record> recs = SplitRecords(ReadFileBytes(root + "/C/data/review.T61"), 27, &tail);
+    const std::string bytes = ReadFileBytes(root + "/C/data/review.T61");
+    SplitRecords(bytes, 27, &tail);
     EXPECT_EQ(tail, 0u);
-    int started = 0, readingsAfterResume = 0;
-    for (const Record &rec : recs) {
-        started += rec.StartsWith("X$STARTED");
-        if (started == 2) readingsAfterResume += IsEm61Mk2Reading(rec);
-    }
+    int started = 0;
+    EXPECT_GT(ReadingsAfterSecondStart(bytes, &started), 10);
     EXPECT_EQ(started, 2);
-    EXPECT_GT(readingsAfterResume, 10);
 }
 
 // Before a data file neither the review nor a pan does anything; a survey walked several tiles east of its first

@@ -581,3 +581,48 @@ TEST_F(MapViewTest, RecentredViewPutsThePositionUnderTheCrossHair)
         EXPECT_EQ(nViewBottom - nViewTop, nTileHeight);
     }
 }
+
+// A lawn-mower walk scrolls the live view without a re-centring: after every position the view's in-tile offsets
+// stay within the tile, so that the two tile rows and columns it copies cover the whole window and a pan from that
+// view moves it by the step. A position that leaves the view block on one axis while the view crosses a tile edge
+// on the other is the case to catch (at a line's end, where the walk steps over to the next line). The receiver
+// moves a metre an epoch; the map takes every k-th epoch's position (about one a second of a 10 Hz receiver).
+TEST_F(MapViewTest, ScrollingKeepsTheViewOffsetsInsideTheTile)
+{
+    const struct {
+        double lineLength, spacing;  // metres; the walk goes east first, each line one spacing further south
+        int kFirst, kSecond;         // epochs between the positions taken, in turn
+    } walks[] = {{24, 3, 1, 1}, {24, 3, 10, 10}, {24, 3, 10, 11}, {24, 3, 11, 11}, {24, 3, 9, 12}, {37, 5, 7, 13},
+                 {60, 2, 10, 10}, {15, 4, 6, 6}};
+    for (const auto &w : walks) {
+        SCOPED_TRACE(std::to_string((int)w.lineLength) + " m lines " + std::to_string((int)w.spacing) +
+                     " m apart, a position every " + std::to_string(w.kFirst) + "/" + std::to_string(w.kSecond) +
+                     " m");
+        StartReview();
+        bMapReviewMode = 0;
+        nRecordingState = 1;
+        double east = 0, north = 0, along = 0, dir = 1;
+        int nBad = 0, nTaken = 0, nUntilTaken = 0;
+        std::string first;
+        for (int epoch = 0; epoch < 40000 && nBad == 0 && north > -300.0; ++epoch) {
+            if (nUntilTaken-- == 0) {
+                UpdateMapDisplay(hwndMap, 1, kNorth + north, kEast + east, 0.0);
+                nUntilTaken = (nTaken++ % 2 ? w.kSecond : w.kFirst) - 1;
+                if (nViewTileOffsetX < 0 || nViewTileOffsetX > nTileWidth || nViewTileOffsetY < 0 ||
+                    nViewTileOffsetY > nTileHeight) {
+                    nBad++;
+                    first = "position " + std::to_string(nTaken) + " (" + std::to_string(east) + ", " +
+                            std::to_string(north) + "): offsets " + std::to_string(nViewTileOffsetX) + ", " +
+                            std::to_string(nViewTileOffsetY);
+                }
+            }
+            east += dir;
+            if (++along >= w.lineLength) {
+                north -= w.spacing;
+                dir = -dir;
+                along = 0;
+            }
+        }
+        EXPECT_EQ(nBad, 0) << first;
+    }
+}
