@@ -794,6 +794,9 @@ bool PlatformThreadParked(HANDLE thread);
 // Messages sent from other threads that wait for the user-interface thread to serve them: a test that keeps that
 // thread busy waits for this to know a reader is blocked in its send.
 int PlatformSentMessagesWaiting();
+// On the user-interface thread: serves the messages other threads sent to it and wait on, as a Win32 thread does
+// inside its waits (elsewhere nothing).
+void PlatformServeSentMessages();
 // Scripted answers: when a dialog whose template name or caption equals `key` opens, the handler is called after
 // WM_INITDIALOG inside the dialog's loop; it may set controls and press a button (PlatformPressDialogButton).
 // Without a matching script a dialog waits for real input. Scripts are used once each in the order added, unless

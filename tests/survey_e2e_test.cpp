@@ -547,8 +547,10 @@ TEST(SurveyLinkWatch, SilenceWritesTheBreakRecordRingsAndReArms)
         PlatformPump(1000);
         dev.received("COM4");
         int rings = SoundCount(L"SOUND_RING");
-        CHILD_CHECK(dev.ok("COM4 silence 2500"));
-        CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 1; }, 10000));
+        // The instrument stops sending frames (it still answers) until the re-arm has reached it: a silence of a
+        // fixed length may end before a loaded machine notices it, and its frames then end the break unasked.
+        CHILD_CHECK(dev.ok("COM4 frames 0"));
+        CHILD_CHECK(PlatformWaitFor([] { return bConnLostNoticeShown == 1; }, 20000));
         // The reader re-arms the instrument and readings come back.
         std::string sent;
         CHILD_CHECK(PlatformWaitFor(
@@ -556,9 +558,10 @@ TEST(SurveyLinkWatch, SilenceWritesTheBreakRecordRingsAndReArms)
                 sent += dev.received("COM4");
                 return sent.find("HX") != std::string::npos;
             },
-            4000));
-        CHILD_CHECK(PlatformWaitFor([] { return InstrumentReArmPending() == 0; }, 4000));
-        CHILD_CHECK(FramesArrive(4000));
+            20000));
+        CHILD_CHECK(PlatformWaitFor([] { return InstrumentReArmPending() == 0; }, 20000));
+        CHILD_CHECK(dev.ok("COM4 resume"));
+        CHILD_CHECK(FramesArrive(20000));
         PlatformPump(1500);
         Facts facts;
         facts.Set("rings", SoundCount(L"SOUND_RING") - rings);

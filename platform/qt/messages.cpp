@@ -218,6 +218,11 @@ LRESULT RunOnUiThreadAndWait(std::function<LRESULT()> fn)
     return call->result;
 }
 
+void PlatformServeSentMessages()
+{
+    if (IsUserInterfaceThread()) ServeSentCalls();
+}
+
 int PlatformSentMessagesWaiting()
 {
     std::lock_guard<std::mutex> g(sentLock);
