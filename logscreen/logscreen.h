@@ -184,8 +184,8 @@ void ResetInstrumentLink();
 // The session's mode changes (Go, Pause, a drop to stand-by), before its command and its readers' switch: the
 // re-arm asked for the mode that ends is withdrawn, and one a reader has taken is sent no more.
 void WithdrawReArmAtModeChange();
-// Tick of the pause that ended the last recording run (0 while a run is on, or before any pause): a frame that
-// arrived before it is a reading of that run, whenever its reader hands it over.
+// Tick of the pause that is ending the recording run, from the pause's start until its record is written (0
+// otherwise): a frame that arrived before it and is handed over meanwhile is a reading of that run.
 extern std::atomic<DWORD> dwRecordingPauseTick;
 // The session's own command at a mode change went out ("H","W" at a wheel Go, "H","X" at a wheel pause): answered,
 // it stands for the re-arm of a break that goes on (none is sent again for it); not answered (the port's lock did

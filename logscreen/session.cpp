@@ -150,11 +150,12 @@ void ReturnToMainReader()
 
 // The pause record; a file deleted meanwhile is put back, then everything written so far goes to disk. A failure
 // is reported by the data file (FILE ERROR). The readings a reader read before the pause and still waits to hand over
-// (the screen was busy with the pause's key) are taken first, judged by their own frames' ticks against the pause's:
-// the pause record follows every reading of the run, and the file's order is the order of the readings.
+// (the screen was busy with the pause's key) are taken first, judged by their own frames' ticks against the pause's;
+// then the run is closed: the pause record follows every reading of the run, and no reading comes after it.
 void WritePauseRecord()
 {
     PlatformServeSentMessages();
+    dwRecordingPauseTick = 0;
     WriteTaggedRecord(nMapEdgeState == 1 ? L"PAUSED BMP" : L"PAUSED", 'X');
     if (!IsOpen(hDataFile)) return;
     CheckDataFileAtPath();

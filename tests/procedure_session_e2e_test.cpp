@@ -916,7 +916,7 @@ void RunInProcedure(const std::string &name, const ProcedureCase &p, int nReadin
         CHILD_CHECK(StandByWithFile(p.file));
         CHILD_CHECK(StartProcedureAndTake(dev, p, nReadings, bStillClock));
         return body(dev, root);
-    }, 120);
+    }, 240);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.exitCode, 0);
 }
@@ -1332,6 +1332,7 @@ TEST_P(CommandTableDuringProcedure, EachCommandAsTheTableSays)
 {
     const ProcedureCase &p = GetParam();
     const bool bEm61 = p.instrument == INSTRUMENT_EM61MK2 || p.instrument == INSTRUMENT_EM61LX2;
+    // Under a still clock: a loaded machine walks the table slower than a step's own time limit (the EM38-MK2's 60 s).
     RunInProcedure(std::string("procedure_table_") + p.name, p, 3, false,
                    [&](emu::Emulator &, const std::string &root) {
         const std::string path = DataFilePath(root, p);
@@ -1382,7 +1383,7 @@ TEST_P(CommandTableDuringProcedure, EachCommandAsTheTableSays)
         CHILD_CHECK(p.back());
         CloseProgram();
         return 0;
-    });
+    }, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Procedures, CommandTableDuringProcedure, ::testing::ValuesIn(kProcedures),

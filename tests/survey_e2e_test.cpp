@@ -482,7 +482,8 @@ TEST(SurveyNulling, FiftyReadingsGiveTheOffsetsTheirRecordsAndNulledProfiles)
         PlatformPump(500);
         PlatformPressKey('G');
         CHILD_CHECK(nRecordingState == 1);
-        PlatformPump(2500);
+        // A dozen readings on the profile (2500 ms of them at the instrument's rate), however slow the machine.
+        CHILD_CHECK(PlatformWaitFor([] { return nLineReadingCount >= 12; }, 30000));
         std::string png = TestOutputDir() + "/logscreen_nulled_profile.png";
         CHILD_CHECK(PlatformSaveWindowPng(hwndCurve1, png));
         QImage img(QString::fromStdString(png));
