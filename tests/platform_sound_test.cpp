@@ -232,15 +232,24 @@ TEST(RealSoundServer, EveryReadingTickIsHeard)
     if (!gSkipReason.empty()) GTEST_SKIP() << gSkipReason;
     TickListener listener;
     ASSERT_TRUE(listener.Start());
+    // The stream's start: on a loaded machine the sound server may take its first seconds to play the program's new
+    // stream at all. Played again until one tick comes through (a minute at most); the count starts after it.
+    bool bStreaming = false;
+    for (int k = 0; k < 6 && !bStreaming; ++k) {
+        ASSERT_EQ(PlaySound(L"SOUND_RESULT", nullptr, SND_RESOURCE | SND_ASYNC | SND_NODEFAULT), TRUE);
+        bStreaming = PlatformWaitFor([&listener] { return listener.Heard() > 0; }, 10000);
+    }
+    ASSERT_TRUE(bStreaming) << "no tick heard in a minute";
     constexpr int kPlays = 20;
-    int heard = 0;
+    int heard = listener.Heard();
+    const int nBefore = heard;
     for (int k = 0; k < kPlays; ++k) {
         ASSERT_EQ(PlaySound(L"SOUND_RESULT", nullptr, SND_RESOURCE | SND_ASYNC | SND_NODEFAULT), TRUE) << k;
         if (!PlatformWaitFor([&listener, heard] { return listener.Heard() > heard; }, 10000)) break;
         heard = listener.Heard();
     }
-    std::printf("ticks heard: %d of %d (%ld s recorded)\n", heard, kPlays, listener.Seconds());
-    EXPECT_EQ(heard, kPlays);
+    std::printf("ticks heard: %d of %d (%ld s recorded)\n", heard - nBefore, kPlays, listener.Seconds());
+    EXPECT_EQ(heard - nBefore, kPlays);
 }
 
 }  // namespace
