@@ -1509,10 +1509,11 @@ TEST(LinkParkedRead, AReaderParkedInItsReadIsNoReadUnderWay)
         StandByInMode(1, L"parked");
         HoldInstrumentReaders(READER_HOLD_IN_READ, true);
         CHILD_CHECK(PlatformWaitFor([] { return nInstrumentReadersHeld > 0; }, 5000));
+        // The wheel reader stopped before its reads from the moment the Go lets it run, so that only the parked
+        // reader could still count (held only after the Go, it may already be in a read of its own: a real one).
+        HoldInstrumentReaders(READER_HOLD_AT_READ, true);
         PlatformPressKey('G');
         CHILD_CHECK(nRecordingState == 1);
-        // The wheel reader stopped before its reads, so that only the parked reader could still count.
-        HoldInstrumentReaders(READER_HOLD_AT_READ, true);
         HoldInstrumentReaders(READER_HOLD_IN_READ, false);
         CHILD_CHECK(PlatformWaitFor(
             [] { return PlatformThreadParked(hInstrumentThread) && nInstrumentReadersHeld > 0; }, 5000));
