@@ -123,7 +123,8 @@ int BeginDataFileRun();
 // User-interface thread: whether the open file is still on the disk. A file renamed or moved goes on as it is; a
 // file deleted while open (or with its folder) is written back at szDataFilePath from the open handle (the bytes
 // after the last good sync from the program's copy when the disk's is not trusted), its folders made again, the
-// operator told in a box, and logging goes on: 1 (also when no file is open). A file whose card was pulled (its file
+// operator told in a box, and logging goes on: 1 (also when no file is open). When another file took its name, it
+// is written beside it under "<stem>_kept<n>.<ext>", which becomes szDataFilePath, and the box says so. A file whose card was pulled (its file
 // system gone) is taken up at szDataFilePath when the file there is the survey up to the last good sync: the bytes
 // after it are written after it; another file there: the survey is written beside it under "<stem>_kept<n>.<ext>",
 // which becomes szDataFilePath, and the operator told. When it cannot be written back: WM_DATAFILE_ERROR to hwndLog

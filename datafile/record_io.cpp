@@ -1197,9 +1197,9 @@ static HANDLE WriteDataFileAnew(HANDLE hOld, const wchar_t *szPath, int64_t nOld
 // Why the open file could not be put back where the operator finds it.
 enum class LostWhy { None, Deleted, DeletedNoRoom, CardGone };
 
-// CheckDataFileAtPath; bTell false where no window can show a box (the file is put back all the same). bAtEnd: the
-// session ends, and the survey's last copy with it: a deleted file whose name another file took is written beside
-// it under a kept name, and a failure is left to the end to tell (*pWhy).
+// CheckDataFileAtPath; bTell false where no window can show a box (the file is put back all the same). A deleted
+// file whose name another file took is written beside it under a kept name. bAtEnd: the session ends, and the
+// survey's last copy with it: a failure is left to the end to tell (*pWhy).
 static int PutBackIfLost(bool bTell, bool bAtEnd, LostWhy *pWhy = nullptr)
 {
     if (pWhy) *pWhy = LostWhy::None;
@@ -1220,7 +1220,7 @@ static int PutBackIfLost(bool bTell, bool bAtEnd, LostWhy *pWhy = nullptr)
         hNew = WriteSurveyAnew(hOld, szDataFilePath, &dwError);
         if (hNew != INVALID_HANDLE_VALUE)
             told = kPutBackText;
-        else if (bAtEnd && (dwError == ERROR_FILE_EXISTS || dwError == ERROR_ALREADY_EXISTS))
+        else if (dwError == ERROR_FILE_EXISTS || dwError == ERROR_ALREADY_EXISTS)
             hNew = KeepSurveyBeside(hOld,
                                     L"The data file was deleted from the disk,\r\nand another file now has its "
                                     L"name.\r\nIt has been written back as ",

@@ -176,30 +176,30 @@ TEST_F(DataFileLossTest, RenamedFileGoesOnUnderItsNewName)
     EXPECT_TRUE(MessageBoxesShown().empty());
 }
 
-// Deleted and another file made at its path: that file is not overwritten; the loss is told once and the check
-// fails (the session drops to stand-by) until the path is free again.
-TEST_F(DataFileLossTest, DeletedFileThatCannotBePutBackIsToldOnce)
+// Deleted and another file made at its path while the session goes on (an older copy a file manager put back):
+// that file is left alone, the survey is written beside it under a kept name, the box says where, and the records
+// go on there.
+TEST_F(DataFileLossTest, DeletedFileWhoseNameIsTakenGoesOnBesideIt)
 {
     Build(INSTRUMENT_EM61MK2, 0);
     std::string path = OpenFile(L"taken.T61");
     ASSERT_EQ(WriteTaggedRecord(L"ONE", 'X'), 1);
     std::filesystem::remove(path);
     WriteFileBytes(path, "someone else's");
-    EXPECT_EQ(CheckDataFileAtPath(), 0);
-    EXPECT_EQ(CheckDataFileAtPath(), 0);
-    EXPECT_EQ(ReadFileBytes(path), "someone else's");
-    EXPECT_EQ(Count(L"FILE ERROR",
-                    L"The data file was deleted from the disk\r\nand cannot be written back.\r\nRecording is paused."),
-              1);
-    EXPECT_EQ(bDataFileWriteFailed.load(), 1);
-
-    std::filesystem::remove(path);
-    BeginDataFileRun();
     EXPECT_EQ(CheckDataFileAtPath(), 1);
-    EXPECT_EQ(ReadFileBytes(path), Event("ONE"));
+    EXPECT_EQ(CheckDataFileAtPath(), 1);
+    ASSERT_EQ(WriteTaggedRecord(L"TWO", 'X'), 1);
+    EXPECT_EQ(ReadFileBytes(path), "someone else's");
+    EXPECT_EQ(ReadFileBytes(DataPath("taken_kept1.T61")), Event("ONE") + Event("TWO"));
+    EXPECT_EQ(Count(L"WARNING", L"The data file was deleted from the disk,\r\nand another file now has its name.\r\nIt "
+                                L"has been written back as taken_kept1.T61;\r\nnothing was lost."),
+              1);
+    EXPECT_EQ(Count(L"FILE ERROR"), 0);
+    EXPECT_EQ(bDataFileWriteFailed.load(), 0);
 }
 
-// The put-back itself on a full disk: no part copy is left at the path, and the open file keeps every byte.
+// The put-back itself on a full disk: no part copy is left at the path, the open file keeps every byte, and the
+// loss is told once.
 TEST_F(DataFileLossTest, PutBackOnAFullDiskLeavesNoPartCopy)
 {
     Build(INSTRUMENT_EM61MK2, 0);
@@ -211,7 +211,13 @@ TEST_F(DataFileLossTest, PutBackOnAFullDiskLeavesNoPartCopy)
     // Its blocks stay taken while it is open: a filler takes the rest.
     WriteFileBytes(DataPath("filler.bin"), std::string(128 * 1024, 'f'));
     EXPECT_EQ(CheckDataFileAtPath(), 0);
+    EXPECT_EQ(CheckDataFileAtPath(), 0);
     EXPECT_FALSE(std::filesystem::exists(path));
+    // Told once in the run; the session drops to stand-by until the put-back succeeds.
+    EXPECT_EQ(Count(L"FILE ERROR",
+                    L"The data file was deleted from the disk\r\nand cannot be written back.\r\nRecording is paused."),
+              1);
+    EXPECT_EQ(bDataFileWriteFailed.load(), 1);
     std::filesystem::remove(DataPath("filler.bin"));
     BeginDataFileRun();
     EXPECT_EQ(CheckDataFileAtPath(), 1);
