@@ -20,19 +20,14 @@
 #include <vector>
 
 #if defined(__SANITIZE_THREAD__)
-// ThreadSanitizer: Qt is not instrumented, so the hand-over of a queued call between threads (Qt's own atomic
-// reference count and event-queue lock) is invisible to it; the slot object freed after the call shows up as a
-// race inside Qt's invocation code. The sound library's own threads (PulseAudio, also uninstrumented) likewise.
-// Qt's posted-event list, appended to by a reader's post and read by a nested loop of this thread under Qt's own
-// lock, shows up in Qt's internal code that has no symbols: it is matched by Qt Core's name. Nothing of the
-// program's own is suppressed.
+// ThreadSanitizer: Qt and the sound library are not instrumented, and their locks are invisible to it. The memory
+// they touch from their own code through intercepted calls (Qt's posted-event list, the sound server's buffers) is
+// passed over; a race of the program's own code is reported even when Qt called it.
 extern "C" const char *__tsan_default_suppressions()
 {
-    return "race:QMetaObject::invokeMethodImpl\n"
-           "race:QtPrivate::QFunctorSlotObject\n"
-           "race:QtPrivate::FunctorCall\n"
-           "race:libQt6Core.so\n"
-           "race:libpulse\n";
+    return "called_from_lib:libQt6Core.so\n"
+           "called_from_lib:libpulse.so\n"
+           "called_from_lib:libpulsecommon\n";
 }
 #endif
 

@@ -677,6 +677,19 @@ void PrintTo(const ReplugCase &c, std::ostream *os) { *os << c.what; }
 
 class CardReplugTest : public CardImageTest, public ::testing::WithParamInterface<ReplugCase> {};
 
+// Lets go of the clean pages of this process's open file with that device and index: true when one was found.
+bool DropPagesOfOpenFile(dev_t dev, ino_t ino)
+{
+    bool bFound = false;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = atoi(entry.path().filename().c_str());
+        struct stat st;
+        if (fstat(fd, &st) != 0 || st.st_dev != dev || st.st_ino != ino) continue;
+        bFound = posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0 || bFound;
+    }
+    return bFound;
+}
+
 TEST_P(CardReplugTest, SurveyGoesOnOnTheCardPutBack)
 {
     const ReplugCase &c = GetParam();
@@ -686,10 +699,13 @@ TEST_P(CardReplugTest, SurveyGoesOnOnTheCardPutBack)
     expected += WriteEvents("RUN", 20);
     // The pause's sync.
     ASSERT_EQ(FlushDataFile(), 1);
+    struct stat survey;
+    ASSERT_EQ(stat(path.c_str(), &survey), 0);
     ASSERT_NO_FATAL_FAILURE(PullCard());
     if (c.bPagesGone) {
-        // Every clean page of the page cache let go, the pulled file's among them.
-        std::ofstream("/proc/sys/vm/drop_caches") << "1";
+        // The pulled file's clean pages let go, as the kernel does under memory pressure. Only its own: the whole
+        // page cache dropped would take the pages the card tests running beside this one rely on.
+        ASSERT_TRUE(DropPagesOfOpenFile(survey.st_dev, survey.st_ino));
         char achByte = 0;
         DWORD got = 0;
         SetFilePointer(hDataFile.load(), 0, nullptr, FILE_BEGIN);

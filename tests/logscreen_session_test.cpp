@@ -393,19 +393,26 @@ TEST_F(LogSessionTest, EveryStopPutsBackAFileDeletedInStandBy)
     }
 }
 
-// Deleted, and its path taken by another file: Go is refused with the box, and the other file is left alone.
-TEST_F(LogSessionTest, GoOnADeletedFileThatCannotBePutBackStaysInStandBy)
+// Deleted, and its path taken by another file: Go puts the survey back beside it under a kept name, says where, and
+// records there; the other file is left alone.
+TEST_F(LogSessionTest, GoOnADeletedFileWhoseNameIsTakenRecordsBesideIt)
 {
     PlatformScriptFileChooser(L"C:\\data\\s9.T61");
     ASSERT_EQ(CreateDataFileStep(), -1);
+    const std::string written = ReadFileBytes(DataPath("s9.T61"));
     std::filesystem::remove(DataPath("s9.T61"));
     WriteFileBytes(DataPath("s9.T61"), "other");
     PlatformClearShownDialogs();
-    EXPECT_EQ(StartLogging(), -1);
+    EXPECT_EQ(StartLogging(), 1);
     std::vector<ShownDialog> boxes = MessageBoxesShown();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, L"FILE ERROR");
+    EXPECT_EQ(boxes[0].caption, L"WARNING");
+    EXPECT_NE(boxes[0].text.find(L"s9_kept1.T61"), std::wstring::npos);
+    EXPECT_EQ(StopLogging(1), 1);
     EXPECT_EQ(ReadFileBytes(DataPath("s9.T61")), "other");
+    const std::string kept = ReadFileBytes(DataPath("s9_kept1.T61"));
+    EXPECT_EQ(kept.compare(0, written.size(), written), 0);
+    EXPECT_EQ(Count(Records(DataPath("s9_kept1.T61")), "X$STARTED"), 1);
 }
 
 }  // namespace

@@ -110,11 +110,68 @@ void ServeOnePosted()
     DispatchPosted(pm);
 }
 
-void WakeUiThread(void (*fn)())
+// A call handed to the user-interface thread travels in an event of its own, posted to a receiver that lives on that
+// thread. Qt's queue takes it under Qt's own lock, which the thread checker cannot see (Qt is not built for it): the
+// hand-over is told to it here, so that the call's data counts as handed over and a race of the call's own code is
+// still reported.
+#if defined(__SANITIZE_THREAD__)
+#define PLATFORM_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PLATFORM_TSAN 1
+#endif
+#endif
+#ifdef PLATFORM_TSAN
+extern "C" void __tsan_acquire(void *addr);
+extern "C" void __tsan_release(void *addr);
+#endif
+
+class UiCallEvent : public QEvent {
+public:
+    explicit UiCallEvent(std::function<void()> call) : QEvent(Kind()), fn(std::move(call)) {}
+    static QEvent::Type Kind()
+    {
+        static const QEvent::Type kind = (QEvent::Type)QEvent::registerEventType();
+        return kind;
+    }
+    std::function<void()> fn;
+};
+
+class UiCallReceiver : public QObject {
+public:
+    bool event(QEvent *e) override
+    {
+#ifdef PLATFORM_TSAN
+        __tsan_acquire(e);  // before the event is looked at: its type was written on the posting thread
+#endif
+        if (e->type() != UiCallEvent::Kind()) return QObject::event(e);
+        UiCallEvent *call = static_cast<UiCallEvent *>(e);
+        if (call->fn) call->fn();
+        return true;
+    }
+};
+
+void PostUiCall(std::function<void()> fn)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app) return;
-    QMetaObject::invokeMethod(app, fn, Qt::QueuedConnection);
+    // Made once, on whichever thread asks first, and given to the user-interface thread; never destroyed (a reader
+    // may still post while the process ends).
+    static UiCallReceiver *const receiver = [app] {
+        UiCallReceiver *r = new UiCallReceiver;
+        r->moveToThread(app->thread());
+        return r;
+    }();
+    UiCallEvent *e = new UiCallEvent(std::move(fn));
+#ifdef PLATFORM_TSAN
+    __tsan_release(e);
+#endif
+    QCoreApplication::postEvent(receiver, e);
+}
+
+void WakeUiThread(void (*fn)())
+{
+    PostUiCall(fn);
 }
 
 bool PostedWaiting()
@@ -237,9 +294,7 @@ void RunOnUiThread(std::function<void()> fn)
         fn();
         return;
     }
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app) return;
-    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    PostUiCall(std::move(fn));
 }
 
 LRESULT SendMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp)
