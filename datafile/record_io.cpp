@@ -35,7 +35,10 @@
 //               |                                        | place; synced: trusted. Failing: told, untrusted
 //   untrusted   | another rewrite while one runs         | cannot happen: a rewrite holds the lock through its sync
 //   any         | deleted while open (found by a write,  | put back at its path, its folders made again: from the
-//               | CheckDataFileAtPath, BeginDataFileRun) | kept copy when untrusted (then trusted); told either way
+//               | CheckDataFileAtPath, BeginDataFileRun) | kept copy when untrusted (then trusted); another file
+//               |                                        | at its path: written beside it under a kept name, the
+//               |                                        | file from then on; told either way; no room: told once
+//               |                                        | a run, the session drops to stand-by
 //   any         | its file system gone, the card pulled  | the file at its path, when it is the survey up to the
 //               | (CheckDataFileAtPath, BeginDataFileRun,| last good sync (against the open file's pages, or the
 //               | a rewrite)                             | digest of those bytes once they are gone), takes the
@@ -45,10 +48,10 @@
 //   untrusted   | CloseDataFile                          | the rewrite tried once more; when it fails a box says the
 //               |                                        | file's last records may be missing; state: none
 //   trusted     | CloseDataFile                          | closed; state: none
-//   any         | EndDataFile (E&xit, the window's close | put back when deleted or its card pulled (a deleted
-//               | or the program's end, with a file      | file whose name another took: beside it under a kept
-//               | open)                                  | name, told); when that fails, the box says what is on
-//               |                                        | the card and asks to try again; synced (written anew
+//   any         | EndDataFile (E&xit, the window's close | put back when deleted or its card pulled, as above;
+//               | or the program's end, with a file      | when that fails, the box says what is on the card and
+//               | open)                                  | asks to try again (No: the box said the survey is
+//               |                                        | lost); synced (written anew
 //               |                                        | when untrusted), closed as by CloseDataFile; without a
 //               |                                        | window for a box the same repairs, told nowhere; state:
 //               |                                        | none
