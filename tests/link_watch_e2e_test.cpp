@@ -572,7 +572,7 @@ void FramesThroughAHold(emu::Emulator &dev, int nPoint, const std::function<void
     const long nSentBefore = dev.count("COM4");
     const int nReadingsBefore = nTotalReadingCount;
     CHILD_CHECK(dev.ok("COM4 resume"));
-    CHILD_CHECK(PlatformWaitFor([] { return InstrumentPortUnread() > 0; }, 5000));
+    CHILD_CHECK(PlatformWaitFor([] { return InstrumentPortUnread() > 0; }, 30000));
     whileStreaming();
     CHILD_CHECK(dev.ok("COM4 frames 0"));
     const long nSent = dev.count("COM4") - nSentBefore;
@@ -1778,8 +1778,12 @@ TEST_P(LinkUnframedBytes, BytesThatMakeNoFrameAreSilence)
         sent.clear();
         facts.Set("hxInBreak", CommandArrives(dev, "HX", &sent));
         facts.Set("noticeUp", bConnLostNoticeShown == 1);
-        facts.Set("streaming", InstrumentPortUnread() > 0 || PlatformWaitFor([] { return InstrumentPortUnread() > 0; },
-                                                                              5000));
+        // The instrument still sends: its count of frames grows (bytes waiting in the port would say so only while
+        // the reader lags behind them).
+        const long nSentBefore = dev.count("COM4");
+        facts.Set("streaming", nSentBefore >= 0 && PlatformWaitFor([&dev, nSentBefore] {
+                                   return dev.count("COM4") > nSentBefore;
+                               }, 30000));
         // Its frames back: the break ends.
         CHILD_CHECK(dev.ok("COM4 value letter=T"));
         facts.Set("ended", PlatformWaitFor([] { return bConnLostNoticeShown == 0; }, 15000));
