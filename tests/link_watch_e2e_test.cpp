@@ -63,6 +63,12 @@ const Instrument kWatchedInstruments[] = {
     {"cs21", INSTRUMENT_CS21, "cs21:static"},
 };
 
+// The two EM61s, each in its continuous mode (the wheel tests).
+const Instrument kEm61s[] = {{"em61mk2", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV"},
+                             {"em61lx2", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV"}};
+
+std::string InstrumentName(const ::testing::TestParamInfo<Instrument> &info) { return info.param.name; }
+
 // "&Logging", then a data file ("&File" answered by the chooser): stand-by.
 void OpenDataFile(const std::wstring &name) { CHILD_CHECK(OpenDataFileInStandBy(name)); }
 
@@ -200,10 +206,7 @@ TEST_P(LinkWatch, SilenceThenBackIsOneBreakOneRingAndTheNoticeUntilDataReturns)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Instruments, LinkWatch,
-    ::testing::ValuesIn(kWatchedInstruments),
-    [](const ::testing::TestParamInfo<Instrument> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Instruments, LinkWatch, ::testing::ValuesIn(kWatchedInstruments), InstrumentName);
 
 // Connection-break records of a data file by where they stand: [0] outside every recording run, [k] in run k
 // (from its "$STARTED" to the "PAUSED" that ends it).
@@ -279,10 +282,7 @@ TEST_P(LinkWatchAcrossRuns, BreakBegunBeforeGoIsRecordedOnceInEachRun)
     EXPECT_EQ(counts[2], 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Instruments, LinkWatchAcrossRuns,
-    ::testing::ValuesIn(kWatchedInstruments),
-    [](const ::testing::TestParamInfo<Instrument> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Instruments, LinkWatchAcrossRuns, ::testing::ValuesIn(kWatchedInstruments), InstrumentName);
 
 // The numbers panel drawn afresh while the link is still lost: the labels of "&Go" (Grad601, EM61-LX2, EM61-MK2)
 // or the window arranged again when the map is switched on or off. The instruments that draw the notice once per
@@ -1491,11 +1491,7 @@ TEST_P(LinkWheelGo, AFrameReadAtTheWheelGoIsAReadingOfTheRun)
     EXPECT_TRUE(bRecorded) << "the first frame read at the wheel \"&Go\" is no reading of the run";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Em61, LinkWheelGo,
-    ::testing::Values(Instrument{"em61lx2", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV"},
-                      Instrument{"em61mk2", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV"}),
-    [](const ::testing::TestParamInfo<Instrument> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Em61, LinkWheelGo, ::testing::ValuesIn(kEm61s), InstrumentName);
 
 // The EM61-MK2's main reader parked by the wheel "&Go" while its read counted as under way (held between the count
 // and the platform's gate, as a thread the system does not schedule would be): once parked, no read of it counts,
@@ -1738,11 +1734,7 @@ TEST_P(LinkWheelReArmOverFrames, WheelFramesWaitingAtTheReArmAreReadingsStampedA
     EXPECT_LT(facts.Get("lateMs"), 1000) << "the frame stamped a second after it waited in the port";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Em61, LinkWheelReArmOverFrames,
-    ::testing::Values(Instrument{"em61mk2", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV"},
-                      Instrument{"em61lx2", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV"}),
-    [](const ::testing::TestParamInfo<Instrument> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Em61, LinkWheelReArmOverFrames, ::testing::ValuesIn(kEm61s), InstrumentName);
 
 // An instrument that streams bytes that never make a frame (here its frames come with a letter the readers do not
 // take, as after a power cycle in another format): from a live link a break begins (notice, record, "H","X"); in a
@@ -1805,18 +1797,11 @@ TEST_P(LinkUnframedBytes, BytesThatMakeNoFrameAreSilence)
     EXPECT_GE((long long)CountOf(ReadDataFile(root, "unframed"), "X1CONN BRK 1") - facts.Get("breaksBefore"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Em61, LinkUnframedBytes,
-    ::testing::Values(Instrument{"em61mk2", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV"},
-                      Instrument{"em61lx2", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV"}),
-    [](const ::testing::TestParamInfo<Instrument> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Em61, LinkUnframedBytes, ::testing::ValuesIn(kEm61s), InstrumentName);
 
 }  // namespace
 
 namespace {
-
-const Instrument kEm61s[] = {{"em61mk2", INSTRUMENT_EM61MK2, "em61mk2:static,answer=OV"},
-                             {"em61lx2", INSTRUMENT_EM61LX2, "em61lx2:static,answer=OV"}};
 
 // A break begun in stand-by (the instrument silent) and still on at a wheel "&Go": the Go's own "H","W", answered,
 // stands for the break's re-arm. The watch's ticks after it send nothing more; the break is recorded once in the
@@ -1865,8 +1850,7 @@ TEST_P(LinkWheelGoOverBreak, TheGosAnsweredCommandStandsForTheBreaksReArm)
     EXPECT_EQ(facts.Get("breaksInRun"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Em61, LinkWheelGoOverBreak, ::testing::ValuesIn(kEm61s),
-                         [](const ::testing::TestParamInfo<Instrument> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Em61, LinkWheelGoOverBreak, ::testing::ValuesIn(kEm61s), InstrumentName);
 
 // The pause of an EM61-MK2 wheel run while another exchange holds the port's lock past the pause's wait: the wheel
 // reader is parked all the same (it never shares the port with the main reader in the stand-by), and the pause's
@@ -1958,8 +1942,7 @@ TEST_P(LinkWheelPauseAfterReplug, ThePausesCommandGoesOutOnThePortFoundAgain)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Em61, LinkWheelPauseAfterReplug, ::testing::ValuesIn(kEm61s),
-                         [](const ::testing::TestParamInfo<Instrument> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Em61, LinkWheelPauseAfterReplug, ::testing::ValuesIn(kEm61s), InstrumentName);
 
 }  // namespace
 
@@ -2012,7 +1995,6 @@ TEST_P(LinkPauseHeldFrame, AFrameThatArrivedBeforeThePauseIsAReadingOfTheRun)
     EXPECT_EQ(nAfterPause, 0) << "frames of the stand-by recorded";
 }
 
-INSTANTIATE_TEST_SUITE_P(Em61, LinkPauseHeldFrame, ::testing::ValuesIn(kEm61s),
-                         [](const ::testing::TestParamInfo<Instrument> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Em61, LinkPauseHeldFrame, ::testing::ValuesIn(kEm61s), InstrumentName);
 
 }  // namespace

@@ -173,45 +173,40 @@ INT_PTR BoxProc(HWND d, UINT msg, WPARAM wp, LPARAM)
 
 }  // namespace
 
+// The quit ends the loop with its exit code, right after the messages posted before it. Posts that go on after it
+// (a reader still handing frames over while the program ends, one between any two messages the loop takes) do not
+// hold it back.
 TEST_F(WindowTest, QuitMessageEndsTheLoopWithItsExitCodeAfterEarlierPosts)
 {
-    HWND w = Make();
-    PostMessage(w, WM_TEST_PLAIN, 1, 0);
-    PostMessage(w, WM_TEST_PLAIN, 2, 0);
-    PostQuitMessage(7);
-    MSG msg{};
-    int loops = 0;
-    while (GetMessage(&msg, nullptr, 0, 0)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-        ASSERT_LT(++loops, 1000);
+    struct Case {
+        const char *what;
+        bool bPostsGoOn;
+        int nExitCode;
+    };
+    for (const Case c : {Case{"no posts after it", false, 7}, Case{"posts go on after it", true, 3}}) {
+        SCOPED_TRACE(c.what);
+        seen.clear();
+        HWND w = Make();
+        PostMessage(w, WM_TEST_PLAIN, 1, 0);
+        PostMessage(w, WM_TEST_PLAIN, 2, 0);
+        PostQuitMessage(c.nExitCode);
+        MSG msg{};
+        int loops = 0;
+        while (GetMessage(&msg, nullptr, 0, 0)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+            if (c.bPostsGoOn) PostMessage(w, WM_TEST_PLAIN, 100 + (WPARAM)loops, 0);
+            ASSERT_LT(++loops, 1000) << "the quit never came";
+        }
+        EXPECT_EQ(msg.message, (UINT)WM_QUIT);
+        EXPECT_EQ(msg.wParam, (WPARAM)c.nExitCode);
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[0].wp, 1u);
+        EXPECT_EQ(seen[1].wp, 2u);
+        // What was posted after the quit is not this loop's: it goes with the window.
+        DestroyWindow(w);
+        PlatformPump(20);
     }
-    EXPECT_EQ(msg.message, (UINT)WM_QUIT);
-    EXPECT_EQ(msg.wParam, 7u);
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].wp, 1u);
-    EXPECT_EQ(seen[1].wp, 2u);
-}
-
-// Posts that go on after the quit (a reader still handing frames over while the program ends, one between any two
-// messages the loop takes) do not hold the quit back: it comes right after the messages posted before it.
-TEST_F(WindowTest, QuitComesAfterEarlierPostsEvenWhilePostsGoOn)
-{
-    HWND w = Make();
-    PostMessage(w, WM_TEST_PLAIN, 1, 0);
-    PostMessage(w, WM_TEST_PLAIN, 2, 0);
-    PostQuitMessage(3);
-    MSG msg{};
-    int loops = 0;
-    while (GetMessage(&msg, nullptr, 0, 0)) {
-        DispatchMessage(&msg);
-        PostMessage(w, WM_TEST_PLAIN, 100 + (WPARAM)loops, 0);
-        ASSERT_LT(++loops, 1000) << "the quit never came";
-    }
-    EXPECT_EQ(msg.wParam, 3u);
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].wp, 1u);
-    EXPECT_EQ(seen[1].wp, 2u);
 }
 
 TEST_F(WindowTest, PostedBytesAreACopyWithTheirTickEvenWhenTheSourceChanges)
